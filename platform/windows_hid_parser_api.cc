@@ -1,0 +1,46 @@
+// The HID parser seam bound to hid.dll.
+#include "platform/hid_parser_api.h"
+
+namespace {
+
+class WindowsHidParserApi final : public HidParserApi {
+ public:
+  NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsed,
+                        HIDP_CAPS* caps) override {
+    return ::HidP_GetCaps(preparsed, caps);
+  }
+  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
+                             HIDP_VALUE_CAPS* value_caps,
+                             USHORT* value_caps_length,
+                             PHIDP_PREPARSED_DATA preparsed) override {
+    return ::HidP_GetValueCaps(report_type, value_caps, value_caps_length,
+                               preparsed);
+  }
+  ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                                PHIDP_PREPARSED_DATA preparsed) override {
+    return ::HidP_MaxUsageListLength(report_type, usage_page, preparsed);
+  }
+  NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                              USHORT link_collection, USAGE usage,
+                              ULONG* usage_value,
+                              PHIDP_PREPARSED_DATA preparsed, PCHAR report,
+                              ULONG report_length) override {
+    return ::HidP_GetUsageValue(report_type, usage_page, link_collection, usage,
+                                usage_value, preparsed, report, report_length);
+  }
+  NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                          USHORT link_collection, USAGE* usage_list,
+                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+                          PCHAR report, ULONG report_length) override {
+    return ::HidP_GetUsages(report_type, usage_page, link_collection,
+                            usage_list, usage_length, preparsed, report,
+                            report_length);
+  }
+};
+
+}  // namespace
+
+HidParserApi& DefaultHidParserApi() {
+  static WindowsHidParserApi api;
+  return api;
+}

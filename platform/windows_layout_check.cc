@@ -1,0 +1,34 @@
+// The native declarations in windows_types.h must match the SDK's records
+// byte for byte; these figures are those of 64-bit Windows.
+#include <cstddef>
+
+#include "platform/windows_types.h"
+
+static_assert(sizeof(void*) == 8, "the host is a 64-bit program");
+static_assert(sizeof(RAWINPUTHEADER) == 24, "RAWINPUTHEADER");
+static_assert(offsetof(RAWINPUTHEADER, hDevice) == 8, "RAWINPUTHEADER");
+static_assert(offsetof(RAWHID, dwSizeHid) == 0, "RAWHID");
+static_assert(offsetof(RAWHID, dwCount) == 4, "RAWHID");
+static_assert(offsetof(RAWHID, bRawData) == 8, "RAWHID");
+static_assert(sizeof(RAWINPUTDEVICE) == 16, "RAWINPUTDEVICE");
+static_assert(offsetof(RAWINPUTDEVICE, hwndTarget) == 8, "RAWINPUTDEVICE");
+static_assert(sizeof(HIDP_CAPS) == 64, "HIDP_CAPS");
+static_assert(offsetof(HIDP_CAPS, NumberInputButtonCaps) == 46, "HIDP_CAPS");
+static_assert(offsetof(HIDP_CAPS, NumberInputValueCaps) == 48, "HIDP_CAPS");
+static_assert(sizeof(HIDP_VALUE_CAPS) == 72, "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, IsRange) == 12, "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, BitSize) == 18, "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, LogicalMin) == 40, "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, LogicalMax) == 44, "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, Range.UsageMin) == 56,
+              "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, Range.UsageMax) == 58,
+              "HIDP_VALUE_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, NotRange.Usage) == 56,
+              "HIDP_VALUE_CAPS");
+static_assert(RIM_TYPEHID == 2 && RID_INPUT == 0x10000003 &&
+                  RIDI_PREPARSEDDATA == 0x20000005 && RIDEV_REMOVE == 1 &&
+                  RIDEV_DEVNOTIFY == 0x2000 && GIDC_REMOVAL == 2,
+              "raw input constants");
+static_assert(HIDP_STATUS_SUCCESS == 0x00110000, "HID parser status");
+static_assert(HidP_Input == 0, "HID report type");

@@ -1,0 +1,156 @@
+// The few Windows records and constants that the game-controller core uses.
+//
+// On Windows they come from the SDK headers. Everywhere else they are
+// declared here with the layout they have on 64-bit Windows, so that the core
+// and its tests build and run natively. windows_layout_check.cc compares the
+// two layouts in the Windows build.
+#ifndef PLATFORM_WINDOWS_TYPES_H_
+#define PLATFORM_WINDOWS_TYPES_H_
+
+#ifdef _WIN32
+
+#include <windows.h>
+// mingw's HID headers lack C linkage guards.
+extern "C" {
+#include <hidpi.h>
+}
+
+#else  // !_WIN32
+
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using UCHAR = std::uint8_t;
+using CHAR = char;
+using BOOLEAN = std::uint8_t;
+using USHORT = std::uint16_t;
+using USAGE = std::uint16_t;
+using UINT = std::uint32_t;
+using ULONG = std::uint32_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = int;
+using NTSTATUS = LONG;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using HANDLE = void*;
+using PCHAR = char*;
+using PULONG = ULONG*;
+using PUSAGE = USAGE*;
+struct HWND__;
+using HWND = HWND__*;
+struct HRAWINPUT__;
+using HRAWINPUT = HRAWINPUT__*;
+struct _HIDP_PREPARSED_DATA;
+using PHIDP_PREPARSED_DATA = _HIDP_PREPARSED_DATA*;
+
+struct RAWINPUTHEADER {
+  DWORD dwType;
+  DWORD dwSize;
+  HANDLE hDevice;
+  WPARAM wParam;
+};
+
+struct RAWHID {
+  DWORD dwSizeHid;
+  DWORD dwCount;
+  BYTE bRawData[1];
+};
+
+struct RAWINPUTDEVICE {
+  USHORT usUsagePage;
+  USHORT usUsage;
+  DWORD dwFlags;
+  HWND hwndTarget;
+};
+
+enum HIDP_REPORT_TYPE { HidP_Input = 0, HidP_Output = 1, HidP_Feature = 2 };
+
+struct HIDP_CAPS {
+  USAGE Usage;
+  USAGE UsagePage;
+  USHORT InputReportByteLength;
+  USHORT OutputReportByteLength;
+  USHORT FeatureReportByteLength;
+  USHORT Reserved[17];
+  USHORT NumberLinkCollectionNodes;
+  USHORT NumberInputButtonCaps;
+  USHORT NumberInputValueCaps;
+  USHORT NumberInputDataIndices;
+  USHORT NumberOutputButtonCaps;
+  USHORT NumberOutputValueCaps;
+  USHORT NumberOutputDataIndices;
+  USHORT NumberFeatureButtonCaps;
+  USHORT NumberFeatureValueCaps;
+  USHORT NumberFeatureDataIndices;
+};
+
+struct HIDP_VALUE_CAPS {
+  USAGE UsagePage;
+  UCHAR ReportID;
+  BOOLEAN IsAlias;
+  USHORT BitField;
+  USHORT LinkCollection;
+  USAGE LinkUsage;
+  USAGE LinkUsagePage;
+  BOOLEAN IsRange;
+  BOOLEAN IsStringRange;
+  BOOLEAN IsDesignatorRange;
+  BOOLEAN IsAbsolute;
+  BOOLEAN HasNull;
+  UCHAR Reserved;
+  USHORT BitSize;
+  USHORT ReportCount;
+  USHORT Reserved2[5];
+  ULONG UnitsExp;
+  ULONG Units;
+  LONG LogicalMin;
+  LONG LogicalMax;
+  LONG PhysicalMin;
+  LONG PhysicalMax;
+  union {
+    struct {
+      USAGE UsageMin;
+      USAGE UsageMax;
+      USHORT StringMin;
+      USHORT StringMax;
+      USHORT DesignatorMin;
+      USHORT DesignatorMax;
+      USHORT DataIndexMin;
+      USHORT DataIndexMax;
+    } Range;
+    struct {
+      USAGE Usage;
+      USAGE Reserved1;
+      USHORT StringIndex;
+      USHORT Reserved2;
+      USHORT DesignatorIndex;
+      USHORT Reserved3;
+      USHORT DataIndex;
+      USHORT Reserved4;
+    } NotRange;
+  };
+};
+
+constexpr DWORD RIM_TYPEHID = 2;
+constexpr UINT RID_INPUT = 0x10000003;
+constexpr UINT RIDI_PREPARSEDDATA = 0x20000005;
+constexpr DWORD RIDEV_REMOVE = 0x00000001;
+constexpr DWORD RIDEV_DEVNOTIFY = 0x00002000;
+constexpr WPARAM GIDC_ARRIVAL = 1;
+constexpr WPARAM GIDC_REMOVAL = 2;
+
+constexpr NTSTATUS HIDP_STATUS_SUCCESS = 0x00110000;
+constexpr NTSTATUS HIDP_STATUS_INVALID_PREPARSED_DATA =
+    static_cast<NTSTATUS>(0xC0110001u);
+constexpr NTSTATUS HIDP_STATUS_USAGE_NOT_FOUND =
+    static_cast<NTSTATUS>(0xC0110004u);
+constexpr NTSTATUS HIDP_STATUS_BUFFER_TOO_SMALL =
+    static_cast<NTSTATUS>(0xC0110007u);
+constexpr NTSTATUS HIDP_STATUS_INCOMPATIBLE_REPORT_ID =
+    static_cast<NTSTATUS>(0xC011000Au);
+
+#endif  // _WIN32
+
+#endif  // PLATFORM_WINDOWS_TYPES_H_
