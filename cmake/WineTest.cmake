@@ -1,0 +1,42 @@
+# Windows tests run under Wine with an X display. All of them share one Wine
+# prefix and one Xvfb display per test run, made once by a CTest fixture.
+#
+#   ostrel_add_wine_test(NAME <name> COMMAND <program> [args...]
+#                        [WORKING_DIRECTORY <dir>])
+#
+# COMMAND's program may be a CMake target of this build (an .exe) or any
+# host program (a script that itself starts Wine programs); either way it
+# runs with WINEPREFIX, WINEDEBUG and DISPLAY set for the shared prefix.
+include_guard(GLOBAL)
+
+set(OSTREL_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine/prefix")
+set(OSTREL_WINE_STATE "${CMAKE_BINARY_DIR}/wine")
+set(OSTREL_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/wine/run_in_wine.sh")
+
+add_test(NAME wine_session_start
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/session.sh start
+                 ${OSTREL_WINE_STATE})
+set_tests_properties(wine_session_start PROPERTIES
+                     FIXTURES_SETUP wine_session TIMEOUT 300)
+add_test(NAME wine_session_stop
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/session.sh stop
+                 ${OSTREL_WINE_STATE})
+set_tests_properties(wine_session_stop PROPERTIES
+                     FIXTURES_CLEANUP wine_session)
+
+function(ostrel_add_wine_test)
+  cmake_parse_arguments(ARG "" "NAME;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  list(POP_FRONT ARG_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${ARG_NAME}
+           COMMAND ${OSTREL_WINE_RUN} ${OSTREL_WINE_STATE} ${program}
+                   ${ARG_COMMAND}
+           WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine_session
+                       RESOURCE_LOCK wine_display)
+endfunction()
