@@ -37,6 +37,10 @@ function(ostrel_add_wine_test)
            COMMAND ${OSTREL_WINE_RUN} ${OSTREL_WINE_STATE} ${program}
                    ${ARG_COMMAND}
            WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  # One at a time, also under ctest -j: the tests share one desktop (focus,
+  # activation, the monitor a window covers) and one set of input devices.
+  # run_in_wine.sh ends a run after OSTREL_WINE_TIMEOUT (240 s) on its own,
+  # before CTest would, so that it can clean up what the run started.
   set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine_session
-                       RESOURCE_LOCK wine_display)
+                       RESOURCE_LOCK wine_display TIMEOUT 300)
 endfunction()

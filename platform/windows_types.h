@@ -12,6 +12,8 @@
 #include <windows.h>
 // mingw's HID headers lack C linkage guards.
 extern "C" {
+#include <hidusage.h>
+// mingw's hidpi.h uses USAGE from hidusage.h without including it.
 #include <hidpi.h>
 }
 

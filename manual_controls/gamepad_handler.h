@@ -1,0 +1,112 @@
+// The game-controller input path: reads game pads and joysticks through Raw
+// Input and the HID parser and streams their axis, D-pad and button changes
+// to the Dart side on the "com.kestrovan.ostrel/manual_controls" channel.
+#ifndef MANUAL_CONTROLS_GAMEPAD_HANDLER_H_
+#define MANUAL_CONTROLS_GAMEPAD_HANDLER_H_
+
+#include <flutter/binary_messenger.h>
+#include <flutter/encodable_value.h>
+#include <flutter/event_channel.h>
+#include <flutter/event_sink.h>
+#include <flutter/event_stream_handler.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "manual_controls/gamepad_device.h"
+#include "platform/hid_parser_api.h"
+#include "platform/raw_input_api.h"
+#include "platform/windows_types.h"
+
+// Android key-event number of a game-pad button usage (page 9), or -1 when
+// the button has no key code and produces no event.
+int32_t MapButtonUsage(USAGE usage);
+
+// Lives on the window's message thread and stays at one address: the stream
+// handler that it installs on the channel points back to it.
+class GamepadHandler {
+ public:
+  // Uses the platform's own Raw Input and HID parser.
+  GamepadHandler();
+  // Uses the given seams, which must outlive the handler.
+  GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser);
+  ~GamepadHandler();
+
+  GamepadHandler(const GamepadHandler&) = delete;
+  GamepadHandler& operator=(const GamepadHandler&) = delete;
+
+  // Opens the event channel on `messenger` (not owned; it must outlive this
+  // handler) and registers game pads and joysticks for raw input and device
+  // notices towards `window`.
+  void Initialize(flutter::BinaryMessenger* messenger, HWND window);
+
+  // Decodes one WM_INPUT packet. True when the packet was fetched, came from
+  // a HID device and that device has (or now gets) a record.
+  bool HandleRawInput(HRAWINPUT input);
+
+  // Forgets the device after releasing whatever it still held down.
+  void OnDeviceRemoved(HANDLE device);
+
+  // The device's record, discovering the device first when it has none;
+  // null when discovery fails. The address stays valid until the device is
+  // forgotten.
+  GamepadDevice* LookupDevice(HANDLE device);
+
+ private:
+  class GamepadStreamHandler
+      : public flutter::StreamHandler<flutter::EncodableValue> {
+   public:
+    explicit GamepadStreamHandler(GamepadHandler* owner) : owner_(owner) {}
+
+   protected:
+    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
+    OnListenInternal(
+        const flutter::EncodableValue* arguments,
+        std::unique_ptr<flutter::EventSink<flutter::EncodableValue>>&& events)
+        override;
+    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
+    OnCancelInternal(const flutter::EncodableValue* arguments) override;
+
+   private:
+    GamepadHandler* const owner_;
+  };
+
+  // Raw Input hands out handles as opaque addresses; the table orders them
+  // as unsigned numbers so that the order does not depend on pointer
+  // comparison rules.
+  struct HandleLess {
+    bool operator()(HANDLE a, HANDLE b) const {
+      return reinterpret_cast<std::uintptr_t>(a) <
+             reinterpret_cast<std::uintptr_t>(b);
+    }
+  };
+
+  void DecodeAxes(BYTE* report, ULONG report_length, GamepadDevice& device);
+  void DecodeButtons(BYTE* report, ULONG report_length, GamepadDevice& device);
+
+  // Sends the D-pad key changes between two hat directions.
+  void SendHatChange(int32_t device_id, int32_t from_direction,
+                     int32_t to_direction);
+  // Removal: brings the device's axes and buttons back to rest for the Dart
+  // side.
+  void SendAxesToRest(const GamepadDevice& device);
+  void SendButtonReleases(const GamepadDevice& device);
+
+  void SendAxisEvent(int32_t device_id, int32_t axis_id, double value);
+  void SendButtonEvent(int32_t device_id, int32_t key_code, bool pressed);
+
+  std::unique_ptr<flutter::EventChannel<flutter::EncodableValue>> channel_;
+  std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
+  std::map<HANDLE, GamepadDevice, HandleLess> devices_;
+  int32_t next_device_id_ = 0;
+
+  RawInputApi& raw_input_;
+  HidParserApi& hid_parser_;
+  // Button usage list of the report being decoded; kept between reports so
+  // that steady input does not allocate.
+  std::vector<USAGE> usage_scratch_;
+};
+
+#endif  // MANUAL_CONTROLS_GAMEPAD_HANDLER_H_

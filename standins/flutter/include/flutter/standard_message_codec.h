@@ -1,0 +1,46 @@
+#ifndef FLUTTER_STANDARD_MESSAGE_CODEC_H_
+#define FLUTTER_STANDARD_MESSAGE_CODEC_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "encodable_value.h"
+#include "message_codec.h"
+#include "standard_codec_serializer.h"
+
+namespace flutter {
+
+// A message is exactly one value in the standard binary format.
+class StandardMessageCodec : public MessageCodec<EncodableValue> {
+ public:
+  // One codec per serializer for the life of the process; null means the
+  // standard serializer.
+  static const StandardMessageCodec& GetInstance(
+      const StandardCodecSerializer* serializer = nullptr);
+
+  ~StandardMessageCodec() override;
+
+  StandardMessageCodec(StandardMessageCodec const&) = delete;
+  StandardMessageCodec& operator=(StandardMessageCodec const&) = delete;
+
+ protected:
+  // An empty message, trailing bytes after the value, or any malformed value
+  // decode to null.
+  std::unique_ptr<EncodableValue> DecodeMessageInternal(
+      const uint8_t* binary_message,
+      const size_t message_size) const override;
+
+  std::unique_ptr<std::vector<uint8_t>> EncodeMessageInternal(
+      const EncodableValue& message) const override;
+
+ private:
+  explicit StandardMessageCodec(const StandardCodecSerializer* serializer);
+
+  const StandardCodecSerializer* serializer_;
+};
+
+}  // namespace flutter
+
+#endif  // FLUTTER_STANDARD_MESSAGE_CODEC_H_

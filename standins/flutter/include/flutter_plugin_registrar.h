@@ -1,0 +1,23 @@
+// The registrar that a plugin library receives from the app's registrant.
+#ifndef FLUTTER_PLUGIN_REGISTRAR_H_
+#define FLUTTER_PLUGIN_REGISTRAR_H_
+
+#include "flutter_export.h"
+#include "flutter_messenger.h"
+
+#if defined(__cplusplus)
+extern "C" {
+#endif
+
+typedef struct FlutterDesktopPluginRegistrar* FlutterDesktopPluginRegistrarRef;
+
+// The messenger of the engine that the registrar belongs to.
+FLUTTER_EXPORT FlutterDesktopMessengerRef
+FlutterDesktopPluginRegistrarGetMessenger(
+    FlutterDesktopPluginRegistrarRef registrar);
+
+#if defined(__cplusplus)
+}  // extern "C"
+#endif
+
+#endif  // FLUTTER_PLUGIN_REGISTRAR_H_

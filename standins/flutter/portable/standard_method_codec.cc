@@ -1,0 +1,154 @@
+#include "flutter/standard_method_codec.h"
+
+#include <utility>
+#include <variant>
+
+#include "flutter/byte_buffer_streams.h"
+#include "instance_per_serializer.h"
+
+namespace flutter {
+
+namespace {
+
+constexpr uint8_t kSuccessEnvelope = 0;
+constexpr uint8_t kErrorEnvelope = 1;
+
+bool IsStringOrNull(const EncodableValue& value) {
+  return value.IsNull() || std::holds_alternative<std::string>(value);
+}
+
+}  // namespace
+
+const StandardMethodCodec& StandardMethodCodec::GetInstance(
+    const StandardCodecSerializer* serializer) {
+  return internal::InstancePerSerializer<StandardMethodCodec>(
+      serializer, [](const StandardCodecSerializer* chosen) {
+        return std::unique_ptr<StandardMethodCodec>(
+            new StandardMethodCodec(chosen));
+      });
+}
+
+StandardMethodCodec::StandardMethodCodec(
+    const StandardCodecSerializer* serializer)
+    : serializer_(serializer) {}
+
+StandardMethodCodec::~StandardMethodCodec() = default;
+
+std::unique_ptr<MethodCall<EncodableValue>>
+StandardMethodCodec::DecodeMethodCallInternal(const uint8_t* message,
+                                              size_t message_size) const {
+  ByteBufferStreamReader stream(message, message_size);
+  EncodableValue name = serializer_->ReadValue(&stream);
+  EncodableValue arguments = serializer_->ReadValue(&stream);
+  std::string* method_name = std::get_if<std::string>(&name);
+  if (stream.failed() || stream.remaining() != 0 || method_name == nullptr) {
+    return nullptr;
+  }
+  return std::make_unique<MethodCall<EncodableValue>>(
+      *method_name, std::make_unique<EncodableValue>(std::move(arguments)));
+}
+
+std::unique_ptr<std::vector<uint8_t>>
+StandardMethodCodec::EncodeMethodCallInternal(
+    const MethodCall<EncodableValue>& method_call) const {
+  auto encoded = std::make_unique<std::vector<uint8_t>>();
+  ByteBufferStreamWriter stream(encoded.get());
+  serializer_->WriteValue(EncodableValue(method_call.method_name()), &stream);
+  serializer_->WriteValue(
+      method_call.arguments() ? *method_call.arguments() : EncodableValue(),
+      &stream);
+  if (stream.failed()) {
+    return nullptr;
+  }
+  return encoded;
+}
+
+std::unique_ptr<std::vector<uint8_t>>
+StandardMethodCodec::EncodeSuccessEnvelopeInternal(
+    const EncodableValue* result) const {
+  auto encoded = std::make_unique<std::vector<uint8_t>>();
+  ByteBufferStreamWriter stream(encoded.get());
+  stream.WriteByte(kSuccessEnvelope);
+  serializer_->WriteValue(result ? *result : EncodableValue(), &stream);
+  if (stream.failed()) {
+    return nullptr;
+  }
+  return encoded;
+}
+
+std::unique_ptr<std::vector<uint8_t>>
+StandardMethodCodec::EncodeErrorEnvelopeInternal(
+    const std::string& error_code,
+    const std::string& error_message,
+    const EncodableValue* error_details) const {
+  auto encoded = std::make_unique<std::vector<uint8_t>>();
+  ByteBufferStreamWriter stream(encoded.get());
+  stream.WriteByte(kErrorEnvelope);
+  serializer_->WriteValue(EncodableValue(error_code), &stream);
+  serializer_->WriteValue(error_message.empty() ? EncodableValue()
+                                                : EncodableValue(error_message),
+                          &stream);
+  serializer_->WriteValue(error_details ? *error_details : EncodableValue(),
+                          &stream);
+  if (stream.failed()) {
+    return nullptr;
+  }
+  return encoded;
+}
+
+bool StandardMethodCodec::DecodeAndProcessResponseEnvelopeInternal(
+    const uint8_t* response,
+    size_t response_size,
+    MethodResult<EncodableValue>* result) const {
+  if (response_size == 0) {
+    if (result) {
+      result->NotImplemented();
+    }
+    return true;
+  }
+  ByteBufferStreamReader stream(response, response_size);
+  const uint8_t envelope = stream.ReadByte();
+  if (envelope == kSuccessEnvelope) {
+    EncodableValue value = serializer_->ReadValue(&stream);
+    if (stream.failed() || stream.remaining() != 0) {
+      return false;
+    }
+    if (result) {
+      if (value.IsNull()) {
+        result->Success();
+      } else {
+        result->Success(value);
+      }
+    }
+    return true;
+  }
+  if (envelope != kErrorEnvelope) {
+    return false;
+  }
+  EncodableValue code = serializer_->ReadValue(&stream);
+  EncodableValue message = serializer_->ReadValue(&stream);
+  EncodableValue details = serializer_->ReadValue(&stream);
+  if (!stream.failed() && stream.remaining() != 0) {
+    EncodableValue stack_trace = serializer_->ReadValue(&stream);
+    if (!IsStringOrNull(stack_trace)) {
+      return false;
+    }
+  }
+  if (stream.failed() || stream.remaining() != 0 ||
+      !std::holds_alternative<std::string>(code) || !IsStringOrNull(message)) {
+    return false;
+  }
+  if (result) {
+    const std::string no_message;
+    const std::string& message_text =
+        message.IsNull() ? no_message : std::get<std::string>(message);
+    if (details.IsNull()) {
+      result->Error(std::get<std::string>(code), message_text);
+    } else {
+      result->Error(std::get<std::string>(code), message_text, details);
+    }
+  }
+  return true;
+}
+
+}  // namespace flutter

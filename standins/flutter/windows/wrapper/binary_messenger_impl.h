@@ -1,0 +1,40 @@
+// flutter::BinaryMessenger over the embedding's C messenger.
+#ifndef STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_
+#define STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_
+
+#include <flutter/binary_messenger.h>
+#include <flutter_messenger.h>
+
+#include <map>
+#include <string>
+
+namespace flutter {
+
+class BinaryMessengerImpl : public BinaryMessenger {
+ public:
+  explicit BinaryMessengerImpl(FlutterDesktopMessengerRef core_messenger)
+      : messenger_(core_messenger) {}
+  ~BinaryMessengerImpl() override = default;
+
+  BinaryMessengerImpl(BinaryMessengerImpl const&) = delete;
+  BinaryMessengerImpl& operator=(BinaryMessengerImpl const&) = delete;
+
+  // BinaryMessenger:
+  void Send(const std::string& channel, const uint8_t* message,
+            size_t message_size, BinaryReply reply = nullptr) const override;
+  void SetMessageHandler(const std::string& channel,
+                         BinaryMessageHandler handler) override;
+
+  // Cuts the link to an engine that has been shut down; calls then do
+  // nothing.
+  void Detach() { messenger_ = nullptr; }
+
+ private:
+  FlutterDesktopMessengerRef messenger_;
+  // The C messenger keeps a pointer to each entry; a map does not move them.
+  std::map<std::string, BinaryMessageHandler> handlers_;
+};
+
+}  // namespace flutter
+
+#endif  // STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_

@@ -1,0 +1,92 @@
+#include <flutter/flutter_engine.h>
+
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "wrapper/binary_messenger_impl.h"
+
+namespace flutter {
+
+FlutterEngine::FlutterEngine(const DartProject& project) {
+  std::vector<const char*> arguments;
+  for (const std::string& argument : project.dart_entrypoint_arguments()) {
+    arguments.push_back(argument.c_str());
+  }
+  FlutterDesktopEngineProperties properties{};
+  properties.assets_path = project.assets_path().c_str();
+  properties.icu_data_path = project.icu_data_path().c_str();
+  properties.aot_library_path = project.aot_library_path().c_str();
+  properties.dart_entrypoint = project.dart_entrypoint().c_str();
+  properties.dart_entrypoint_argc = static_cast<int>(arguments.size());
+  properties.dart_entrypoint_argv =
+      arguments.empty() ? nullptr : arguments.data();
+  properties.gpu_preference =
+      static_cast<FlutterDesktopGpuPreference>(project.gpu_preference());
+  properties.ui_thread_policy =
+      static_cast<FlutterDesktopUIThreadPolicy>(project.ui_thread_policy());
+  properties.reserved_setting = project.reserved_setting();
+  entrypoint_ = project.dart_entrypoint();
+
+  engine_ = FlutterDesktopEngineCreate(&properties);
+  messenger_ = std::make_unique<BinaryMessengerImpl>(
+      FlutterDesktopEngineGetMessenger(engine_));
+}
+
+FlutterEngine::~FlutterEngine() { ShutDown(); }
+
+bool FlutterEngine::Run() { return Run(entrypoint_.c_str()); }
+
+bool FlutterEngine::Run(const char* entry_point) {
+  if (engine_ == nullptr) {
+    std::cerr << "Cannot run an engine that failed creation." << std::endl;
+    return false;
+  }
+  return FlutterDesktopEngineRun(engine_, entry_point);
+}
+
+void FlutterEngine::ShutDown() {
+  if (engine_ != nullptr && owns_engine_) {
+    FlutterDesktopEngineDestroy(engine_);
+  }
+  engine_ = nullptr;
+  messenger_->Detach();
+}
+
+void FlutterEngine::ReloadSystemFonts() {
+  if (engine_ != nullptr) FlutterDesktopEngineReloadSystemFonts(engine_);
+}
+
+FlutterDesktopPluginRegistrarRef FlutterEngine::GetRegistrarForPlugin(
+    const std::string& plugin_name) {
+  if (engine_ == nullptr) {
+    std::cerr << "Cannot get plugin registrar on an engine that isn't "
+                 "running; call Run first."
+              << std::endl;
+    return nullptr;
+  }
+  return FlutterDesktopEngineGetPluginRegistrar(engine_, plugin_name.c_str());
+}
+
+BinaryMessenger* FlutterEngine::messenger() { return messenger_.get(); }
+
+void FlutterEngine::SetNextFrameCallback(std::function<void()> callback) {
+  if (engine_ == nullptr) return;
+  next_frame_callback_ = std::move(callback);
+  FlutterDesktopEngineSetNextFrameCallback(engine_, OnNextFrame, this);
+}
+
+void FlutterEngine::OnNextFrame(void* user_data) {
+  auto* self = static_cast<FlutterEngine*>(user_data);
+  // Taken out first: the callback may set the next one.
+  std::function<void()> callback = std::move(self->next_frame_callback_);
+  self->next_frame_callback_ = nullptr;
+  if (callback) callback();
+}
+
+FlutterDesktopEngineRef FlutterEngine::RelinquishEngine() {
+  owns_engine_ = false;
+  return engine_;
+}
+
+}  // namespace flutter

@@ -1,0 +1,45 @@
+#include <flutter/flutter_view_controller.h>
+
+#include <iostream>
+
+namespace flutter {
+
+FlutterViewController::FlutterViewController(int width, int height,
+                                             const DartProject& project) {
+  engine_ = std::make_unique<FlutterEngine>(project);
+  controller_ = FlutterDesktopViewControllerCreate(width, height,
+                                                   engine_->RelinquishEngine());
+  if (controller_ == nullptr) {
+    std::cerr << "Failed to create view controller." << std::endl;
+    // The embedding has already destroyed the engine it was handed; keeping
+    // the wrapper would leave a dangling handle behind engine().
+    engine_->ShutDown();
+    engine_.reset();
+    return;
+  }
+  view_ = std::make_unique<FlutterView>(
+      FlutterDesktopViewControllerGetView(controller_));
+}
+
+FlutterViewController::~FlutterViewController() {
+  if (controller_ != nullptr) {
+    FlutterDesktopViewControllerDestroy(controller_);
+  }
+}
+
+void FlutterViewController::ForceRedraw() {
+  if (controller_ != nullptr) {
+    FlutterDesktopViewControllerForceRedraw(controller_);
+  }
+}
+
+std::optional<LRESULT> FlutterViewController::HandleTopLevelWindowProc(
+    HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (controller_ == nullptr) return std::nullopt;
+  LRESULT result = 0;
+  const bool handled = FlutterDesktopViewControllerHandleTopLevelWindowProc(
+      controller_, hwnd, message, wparam, lparam, &result);
+  return handled ? std::optional<LRESULT>(result) : std::nullopt;
+}
+
+}  // namespace flutter

@@ -1,0 +1,98 @@
+// A HID parser for tests: each device is a small script of capabilities and
+// of where its values and buttons sit in a report.
+#ifndef TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_
+#define TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hid_parser_api.h"
+
+namespace ostrel::test {
+
+constexpr NTSTATUS kStatusInvalidReportLength =
+    static_cast<NTSTATUS>(0xC0110003u);
+
+// One value usage in the scripted report layout. Byte 0 of every report is
+// its report ID; a field is read only from reports with its ID.
+struct ValueField {
+  USAGE usage;
+  std::size_t offset;
+  int bits;  // 4 (low nibble of the byte), 8, 16 or 32, little-endian
+  UCHAR report_id = 0;
+};
+
+struct ScriptedDevice {
+  // The first this many HidP_GetCaps calls fail.
+  int caps_failures = 0;
+  // NumberInputValueCaps is their count.
+  std::vector<HIDP_VALUE_CAPS> value_caps;
+  // How many of value_caps the parser fills in, and what it says about it.
+  std::optional<std::size_t> value_caps_filled;
+  NTSTATUS value_caps_status = HIDP_STATUS_SUCCESS;
+  USHORT button_caps = 0;  // NumberInputButtonCaps
+  ULONG max_usage_list_length = 0;
+  std::vector<ValueField> values;
+  // Buttons: from button_offset on, each nonzero byte is one pressed usage.
+  UCHAR button_report_id = 0;
+  std::size_t button_offset = 0;
+  std::size_t button_slots = 0;
+};
+
+HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
+                         USAGE page = 0x01);
+HIDP_VALUE_CAPS RangeCap(USAGE first, USAGE last, LONG min, LONG max,
+                         USHORT bits, USAGE page = 0x01);
+
+// Preparsed data names its script: byte i of it is (index + i) & 0xFF, so a
+// truncated or stale copy is noticed as well as a wrong device.
+class ScriptedHidParser : public HidParserApi {
+ public:
+  static constexpr std::size_t kPreparsedSize = 48;
+
+  // Returns the preparsed data that the raw-input fake hands out for it.
+  std::vector<BYTE> Add(ScriptedDevice device);
+
+  NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsed,
+                        HIDP_CAPS* caps) override;
+  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
+                             HIDP_VALUE_CAPS* value_caps,
+                             USHORT* value_caps_length,
+                             PHIDP_PREPARSED_DATA preparsed) override;
+  ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                                PHIDP_PREPARSED_DATA preparsed) override;
+  NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                              USHORT link_collection, USAGE usage,
+                              ULONG* usage_value,
+                              PHIDP_PREPARSED_DATA preparsed, PCHAR report,
+                              ULONG report_length) override;
+  NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                          USHORT link_collection, USAGE* usage_list,
+                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+                          PCHAR report, ULONG report_length) override;
+
+  // Calls that broke the contract the handler must keep (wrong page, report
+  // type, link collection, unzeroed output, unknown preparsed data).
+  const std::vector<std::string>& misuse() const { return misuse_; }
+  // The bytes of every report handed to HidP_GetUsages, in call order.
+  const std::vector<std::vector<BYTE>>& button_reports() const {
+    return button_reports_;
+  }
+  int value_reads() const { return value_reads_; }
+
+ private:
+  ScriptedDevice* Find(PHIDP_PREPARSED_DATA preparsed, const char* call);
+  void Misuse(const char* call, const std::string& what);
+
+  std::vector<ScriptedDevice> devices_;
+  std::vector<std::string> misuse_;
+  std::vector<std::vector<BYTE>> button_reports_;
+  int value_reads_ = 0;
+};
+
+}  // namespace ostrel::test
+
+#endif  // TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_

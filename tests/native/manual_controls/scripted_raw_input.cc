@@ -1,0 +1,94 @@
+#include "tests/native/manual_controls/scripted_raw_input.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace ostrel::test {
+
+std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
+                            DWORD report_count,
+                            const std::vector<BYTE>& report_bytes) {
+  RAWINPUTHEADER header{};
+  header.dwType = RIM_TYPEHID;
+  header.hDevice = device;
+  const DWORD counts[] = {report_length, report_count};
+  std::vector<BYTE> packet(sizeof(header) + sizeof(counts));
+  header.dwSize = static_cast<DWORD>(packet.size() + report_bytes.size());
+  std::memcpy(packet.data(), &header, sizeof(header));
+  std::memcpy(packet.data() + sizeof(header), counts, sizeof(counts));
+  packet.insert(packet.end(), report_bytes.begin(), report_bytes.end());
+  return packet;
+}
+
+HRAWINPUT ScriptedRawInput::AddPacket(Packet packet) {
+  const HRAWINPUT handle = FakeHandle<HRAWINPUT__>(next_packet_++);
+  packets_[handle] = std::move(packet);
+  return handle;
+}
+
+BOOL ScriptedRawInput::RegisterRawInputDevices(const RAWINPUTDEVICE* devices,
+                                               UINT count, UINT entry_size) {
+  registrations.push_back({{devices, devices + count}, entry_size});
+  return 1;
+}
+
+UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
+                                       void* data, UINT* size,
+                                       UINT header_size) {
+  constexpr UINT kFailed = static_cast<UINT>(-1);
+  if (command != RID_INPUT) misuse_.push_back("GetRawInputData: command");
+  if (header_size != sizeof(RAWINPUTHEADER)) {
+    misuse_.push_back("GetRawInputData: header size");
+  }
+  const auto found = packets_.find(input);
+  if (found == packets_.end()) return kFailed;
+  const Packet& packet = found->second;
+  const UINT packet_size = static_cast<UINT>(packet.bytes.size());
+  if (data == nullptr) {
+    *size = packet.reported_size.value_or(packet_size);
+    return 0;
+  }
+  // Windows copies nothing into a buffer that is too small.
+  if (*size < packet_size) return kFailed;
+  std::memcpy(data, packet.bytes.data(), packet.bytes.size());
+  return packet.fetch_result.value_or(packet_size);
+}
+
+UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
+                                              void* data, UINT* size) {
+  constexpr UINT kFailed = static_cast<UINT>(-1);
+  if (command != RIDI_PREPARSEDDATA) {
+    misuse_.push_back("GetRawInputDeviceInfoW: command");
+  }
+  const auto found = devices.find(handle);
+  if (found == devices.end()) return kFailed;
+  Device& device = found->second;
+  const UINT preparsed_size = static_cast<UINT>(device.preparsed.size());
+  if (data == nullptr) {
+    ++discovery_attempts;
+    if (device.failures > 0 &&
+        device.failure == PreparsedFailure::kSizeQueryFails) {
+      --device.failures;
+      return kFailed;
+    }
+    if (device.failures > 0 &&
+        device.failure == PreparsedFailure::kSizeIsZero) {
+      --device.failures;
+      *size = 0;
+      return 0;
+    }
+    *size = preparsed_size;
+    return 0;
+  }
+  if (*size < preparsed_size) return kFailed;
+  std::memcpy(data, device.preparsed.data(), device.preparsed.size());
+  if (device.failures > 0 &&
+      device.failure == PreparsedFailure::kFetchFallsShort) {
+    --device.failures;
+    return preparsed_size - 1;
+  }
+  return preparsed_size;
+}
+
+}  // namespace ostrel::test

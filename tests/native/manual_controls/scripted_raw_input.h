@@ -1,0 +1,78 @@
+// Raw Input for tests: packets by handle, preparsed data by device, and a
+// record of every registration.
+#ifndef TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_
+#define TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/raw_input_api.h"
+
+namespace ostrel::test {
+
+// A HID packet as GetRawInputData hands it over: header, dwSizeHid, dwCount,
+// then the reports back to back.
+std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
+                            DWORD report_count,
+                            const std::vector<BYTE>& report_bytes);
+
+template <typename T>
+T* FakeHandle(std::uintptr_t value) {
+  return reinterpret_cast<T*>(value);
+}
+
+class ScriptedRawInput : public RawInputApi {
+ public:
+  struct Packet {
+    std::vector<BYTE> bytes;
+    // The size query's answer, when it is not the packet's size.
+    std::optional<UINT> reported_size = std::nullopt;
+    // The fetch's result, when it is not the number of bytes copied.
+    std::optional<UINT> fetch_result = std::nullopt;
+  };
+
+  enum class PreparsedFailure {
+    kSizeQueryFails,   // returns (UINT)-1
+    kSizeIsZero,       // returns 0 with a size of 0
+    kFetchFallsShort,  // the fetch returns one byte less than the size
+  };
+  struct Device {
+    std::vector<BYTE> preparsed;
+    // The first this many discovery attempts fail in the given way.
+    int failures = 0;
+    PreparsedFailure failure = PreparsedFailure::kSizeQueryFails;
+  };
+
+  struct Registration {
+    std::vector<RAWINPUTDEVICE> entries;
+    UINT entry_size;
+  };
+
+  HRAWINPUT AddPacket(Packet packet);
+
+  BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count,
+                               UINT entry_size) override;
+  UINT GetRawInputData(HRAWINPUT input, UINT command, void* data, UINT* size,
+                       UINT header_size) override;
+  UINT GetRawInputDeviceInfoW(HANDLE device, UINT command, void* data,
+                              UINT* size) override;
+
+  std::map<HANDLE, Device> devices;
+  std::vector<Registration> registrations;
+  // Size queries for preparsed data, successful or not.
+  int discovery_attempts = 0;
+
+  const std::vector<std::string>& misuse() const { return misuse_; }
+
+ private:
+  std::map<HRAWINPUT, Packet> packets_;
+  std::uintptr_t next_packet_ = 0x1000;
+  std::vector<std::string> misuse_;
+};
+
+}  // namespace ostrel::test
+
+#endif  // TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_

@@ -1,0 +1,231 @@
+// raw_input_probe.exe: a shown window that registers for game pads and
+// joysticks (usage page 1, usages 5 and 4) the way the product does, and
+// prints one line per raw input packet and device notice:
+//
+//   ready hwnd=0x.. foreground=0|1 qpc_frequency=N
+//   arrival handle=0x.. name=<device interface path>
+//   input handle=0x.. size=<dwSizeHid> count=<dwCount> data=<hex> qpc=N
+//   removal handle=0x..
+//
+// `data` is every report of the packet, back to back. `qpc` is
+// QueryPerformanceCounter on receipt, comparable with vhid.exe's feed
+// stamps. The probe ends on end of input or a "quit" line on stdin.
+//
+// Options: --sink registers with RIDEV_INPUTSINK too, so input arrives
+// without the foreground.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kForegroundTimer = 1;
+constexpr UINT kForegroundPollMs = 20;
+constexpr int kForegroundPolls = 500;  // 10 s, then report not foreground
+
+HWND g_window = nullptr;
+bool g_ready = false;
+int g_polls = 0;
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                          nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      &result[0], size, nullptr, nullptr);
+  return result;
+}
+
+void PrintLine(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string HandleText(const void* handle) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%llx",
+                static_cast<unsigned long long>(
+                    reinterpret_cast<std::uintptr_t>(handle)));
+  return text;
+}
+
+std::string DeviceName(HANDLE device) {
+  UINT chars = 0;
+  if (GetRawInputDeviceInfoW(device, RIDI_DEVICENAME, nullptr, &chars) != 0 ||
+      chars == 0) {
+    return std::string();
+  }
+  std::wstring name(chars, L'\0');
+  if (GetRawInputDeviceInfoW(device, RIDI_DEVICENAME, &name[0], &chars) ==
+      static_cast<UINT>(-1)) {
+    return std::string();
+  }
+  name.resize(std::wcslen(name.c_str()));
+  return Narrow(name);
+}
+
+void PrintInput(HRAWINPUT packet) {
+  LARGE_INTEGER received;
+  QueryPerformanceCounter(&received);
+  UINT size = 0;
+  if (GetRawInputData(packet, RID_INPUT, nullptr, &size,
+                      sizeof(RAWINPUTHEADER)) != 0 ||
+      size == 0) {
+    PrintLine("error GetRawInputData size query failed");
+    return;
+  }
+  std::vector<BYTE> buffer(size);
+  if (GetRawInputData(packet, RID_INPUT, buffer.data(), &size,
+                      sizeof(RAWINPUTHEADER)) != size) {
+    PrintLine("error GetRawInputData fetch failed");
+    return;
+  }
+  const auto* input = reinterpret_cast<const RAWINPUT*>(buffer.data());
+  if (input->header.dwType != RIM_TYPEHID) {
+    PrintLine("other type=" + std::to_string(input->header.dwType));
+    return;
+  }
+  const RAWHID& hid = input->data.hid;
+  const std::size_t offset = offsetof(RAWINPUT, data.hid.bRawData);
+  const std::size_t length =
+      static_cast<std::size_t>(hid.dwSizeHid) * hid.dwCount;
+  if (offset + length > buffer.size()) {
+    PrintLine("error packet shorter than dwSizeHid * dwCount");
+    return;
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string data;
+  for (std::size_t i = 0; i < length; ++i) {
+    const BYTE byte = buffer[offset + i];
+    data.push_back(kDigits[byte >> 4]);
+    data.push_back(kDigits[byte & 0x0F]);
+  }
+  PrintLine("input handle=" + HandleText(input->header.hDevice) +
+            " size=" + std::to_string(hid.dwSizeHid) +
+            " count=" + std::to_string(hid.dwCount) + " data=" + data +
+            " qpc=" + std::to_string(received.QuadPart));
+}
+
+void ReportReadyOnce(HWND window) {
+  if (g_ready) return;
+  const bool foreground = GetForegroundWindow() == window;
+  if (!foreground && ++g_polls < kForegroundPolls) return;
+  g_ready = true;
+  KillTimer(window, kForegroundTimer);
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  PrintLine("ready hwnd=" + HandleText(window) +
+            " foreground=" + (foreground ? "1" : "0") +
+            " qpc_frequency=" + std::to_string(frequency.QuadPart));
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
+                            LPARAM lparam) {
+  switch (message) {
+    case WM_INPUT:
+      PrintInput(reinterpret_cast<HRAWINPUT>(lparam));
+      break;  // DefWindowProc frees the packet
+    case WM_INPUT_DEVICE_CHANGE: {
+      const HANDLE device = reinterpret_cast<HANDLE>(lparam);
+      if (wparam == GIDC_ARRIVAL) {
+        PrintLine("arrival handle=" + HandleText(device) +
+                  " name=" + DeviceName(device));
+      } else if (wparam == GIDC_REMOVAL) {
+        PrintLine("removal handle=" + HandleText(device));
+      }
+      return 0;
+    }
+    case WM_TIMER:
+      if (wparam == kForegroundTimer) ReportReadyOnce(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// Ends the probe when the test closes our stdin or writes "quit".
+DWORD WINAPI WatchStdin(void*) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char chunk[256];
+  DWORD read = 0;
+  while (ReadFile(input, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+    pending.append(chunk, read);
+    if (pending.find("quit") != std::string::npos) break;
+  }
+  PostMessageW(g_window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  bool sink = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--sink") == 0) {
+      sink = true;
+    } else {
+      std::fprintf(stderr, "usage: raw_input_probe [--sink]\n");
+      return 2;
+    }
+  }
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW window_class = {};
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = L"OstrelRawInputProbe";
+  if (RegisterClassW(&window_class) == 0) {
+    std::fprintf(stderr, "raw_input_probe: RegisterClass failed (%lu)\n",
+                 GetLastError());
+    return 1;
+  }
+  g_window = CreateWindowExW(0, window_class.lpszClassName,
+                             L"raw input probe", WS_OVERLAPPEDWINDOW, 0, 0,
+                             320, 200, nullptr, nullptr, instance, nullptr);
+  if (g_window == nullptr) {
+    std::fprintf(stderr, "raw_input_probe: CreateWindow failed (%lu)\n",
+                 GetLastError());
+    return 1;
+  }
+
+  const DWORD flags = RIDEV_DEVNOTIFY | (sink ? RIDEV_INPUTSINK : 0);
+  RAWINPUTDEVICE devices[2] = {{0x01, 0x05, flags, g_window},
+                               {0x01, 0x04, flags, g_window}};
+  if (!RegisterRawInputDevices(devices, 2, sizeof(RAWINPUTDEVICE))) {
+    std::fprintf(stderr,
+                 "raw_input_probe: RegisterRawInputDevices failed (%lu)\n",
+                 GetLastError());
+    return 1;
+  }
+
+  ShowWindow(g_window, SW_SHOW);
+  SetForegroundWindow(g_window);
+  UpdateWindow(g_window);
+  SetTimer(g_window, kForegroundTimer, kForegroundPollMs, nullptr);
+
+  const HANDLE watcher =
+      CreateThread(nullptr, 0, WatchStdin, nullptr, 0, nullptr);
+  if (watcher != nullptr) CloseHandle(watcher);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  PrintLine("exit");
+  return 0;
+}

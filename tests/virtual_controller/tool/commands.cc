@@ -1,0 +1,447 @@
+#include "commands.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "../driver/vhid_protocol.h"
+#include "control_client.h"
+#include "driver_service.h"
+#include "hex_text.h"
+#include "root_devices.h"
+#include "win_util.h"
+
+namespace vhid {
+
+const char kUsage[] =
+    "usage: vhid <command> [arguments]\n"
+    "  plug <descriptor.hex> <vid> <pid> <instance> [--product NAME]\n"
+    "       [--version HEX] [--driver PATH.sys] [--timeout-ms N]\n"
+    "      plug in a virtual controller; prints its HID interface path\n"
+    "  feed <instance> <report> [<report>...]\n"
+    "      hand reports (hex bytes, report ID first if the descriptor has\n"
+    "      IDs) to the controller, in order; prints qpc=<ticks> per report\n"
+    "  feed-file <instance> <reports.txt> [--interval-ms N]\n"
+    "      feed every report line of a file, N ms apart (default 0)\n"
+    "  unplug <instance> [--timeout-ms N]\n"
+    "  list\n"
+    "      controllers the driver serves and their registrations\n"
+    "  cleanup [--timeout-ms N]\n"
+    "      remove every virtual controller and the driver service\n"
+    "  session\n"
+    "      read commands from stdin, one per line; answer each with one\n"
+    "      line, \"ok [result]\" or \"error <reason>\"\n"
+    "vid, pid and version are hex; instance is decimal, 0..9999\n";
+static_assert(kMaxInstance == 9999, "usage text");
+
+namespace {
+
+constexpr DWORD kDefaultPlugTimeoutMs = 30000;
+constexpr DWORD kDefaultRemoveTimeoutMs = 20000;
+constexpr DWORD kBusyTimeoutMs = 5000;
+
+// Positional arguments and --name value options.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+};
+
+bool SplitArguments(const std::vector<std::string>& args,
+                    const std::vector<std::string>& known_options,
+                    Arguments* parsed, std::string* error) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      const std::string name = arg.substr(2);
+      bool known = false;
+      for (const std::string& option : known_options) known |= option == name;
+      if (!known) {
+        *error = "unknown option --" + name;
+        return false;
+      }
+      if (i + 1 == args.size()) {
+        *error = "option --" + name + " needs a value";
+        return false;
+      }
+      parsed->options[name] = args[++i];
+    } else {
+      parsed->positional.push_back(arg);
+    }
+  }
+  return true;
+}
+
+bool ExpectPositional(const Arguments& parsed, std::size_t count,
+                      const std::string& command, std::string* error) {
+  if (parsed.positional.size() == count) return true;
+  *error = command + " takes " + std::to_string(count) +
+           " argument(s), got " + std::to_string(parsed.positional.size());
+  return false;
+}
+
+bool ParseInstance(const std::string& text, unsigned long* instance,
+                   std::string* error) {
+  if (ParseNumber(text, 10, kMaxInstance, instance)) return true;
+  *error = "instance must be a decimal number 0.." +
+           std::to_string(kMaxInstance) + ", got \"" + text + "\"";
+  return false;
+}
+
+bool ParseHex16(const std::string& text, const char* what,
+                unsigned short* value, std::string* error) {
+  unsigned long wide = 0;
+  if (!ParseNumber(text, 16, 0xFFFF, &wide)) {
+    *error = std::string(what) + " must be a hex number 0..ffff, got \"" +
+             text + "\"";
+    return false;
+  }
+  *value = static_cast<unsigned short>(wide);
+  return true;
+}
+
+bool ParseTimeout(const Arguments& parsed, const char* name,
+                  DWORD default_value, DWORD* value, std::string* error) {
+  const auto found = parsed.options.find(name);
+  if (found == parsed.options.end()) {
+    *value = default_value;
+    return true;
+  }
+  unsigned long number = 0;
+  if (!ParseNumber(found->second, 10, 3600000, &number)) {
+    *error = std::string("--") + name + " must be 0..3600000 ms";
+    return false;
+  }
+  *value = number;
+  return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string* text,
+                  std::string* error) {
+  std::ifstream file(Widen(path).c_str(), std::ios::binary);
+  if (!file) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::ostringstream content;
+  content << file.rdbuf();
+  *text = content.str();
+  return true;
+}
+
+std::wstring DefaultDriverPath() {
+  wchar_t module[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  std::wstring path(module, length);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  return path + L"ostrel_vhid.sys";
+}
+
+std::string Qpc() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return std::to_string(now.QuadPart);
+}
+
+// Waits until the driver no longer serves `instance` (or is not loaded).
+bool WaitUntilDriverDropped(unsigned long instance, DWORD timeout_ms) {
+  return WaitUntil(
+      [&] {
+        ControlClient control;
+        std::string error;
+        if (!control.Open(&error)) return true;
+        DeviceState state = {};
+        return !control.Find(instance, &state, &error) && error.empty();
+      },
+      timeout_ms);
+}
+
+// Removes every registration of `instance`; a leftover from an earlier run
+// must not shadow the device about to be plugged.
+bool RemoveInstance(unsigned long instance, DWORD timeout_ms, int* removed,
+                    std::string* error) {
+  std::vector<OwnedDevice> devices;
+  if (!ListOwnedDevices(&devices, error)) return false;
+  *removed = 0;
+  for (const OwnedDevice& device : devices) {
+    if (!device.has_instance || device.instance != instance) continue;
+    if (!RemoveRootDevice(device.instance_id, error)) return false;
+    ++*removed;
+  }
+  if (*removed > 0 && !WaitUntilDriverDropped(instance, timeout_ms)) {
+    *error = "virtual controller " + std::to_string(instance) +
+             " was removed but the driver still serves it";
+    return false;
+  }
+  return true;
+}
+
+bool Plug(const std::vector<std::string>& args, std::string* result) {
+  Arguments parsed;
+  if (!SplitArguments(args, {"product", "version", "driver", "timeout-ms"},
+                      &parsed, result) ||
+      !ExpectPositional(parsed, 4, "plug", result)) {
+    return false;
+  }
+  DeviceSpec spec;
+  std::string text;
+  if (!ReadTextFile(parsed.positional[0], &text, result)) return false;
+  if (!ParseDescriptorText(text, &spec.descriptor, result)) {
+    *result = parsed.positional[0] + ": " + *result;
+    return false;
+  }
+  if (spec.descriptor.size() > kMaxDescriptorLength) {
+    *result = "descriptor is longer than " +
+              std::to_string(kMaxDescriptorLength) + " bytes";
+    return false;
+  }
+  DWORD timeout_ms = 0;
+  if (!ParseHex16(parsed.positional[1], "vid", &spec.vendor_id, result) ||
+      !ParseHex16(parsed.positional[2], "pid", &spec.product_id, result) ||
+      !ParseInstance(parsed.positional[3], &spec.instance, result) ||
+      !ParseTimeout(parsed, "timeout-ms", kDefaultPlugTimeoutMs, &timeout_ms,
+                    result)) {
+    return false;
+  }
+  if (parsed.options.count("version") != 0 &&
+      !ParseHex16(parsed.options["version"], "version", &spec.version,
+                  result)) {
+    return false;
+  }
+  spec.product = Widen(parsed.options.count("product") != 0
+                           ? parsed.options["product"]
+                           : "Ostrel virtual controller");
+  if (spec.product.size() > kMaxProductChars) {
+    *result = "product name is longer than " +
+              std::to_string(kMaxProductChars) + " characters";
+    return false;
+  }
+  const std::wstring driver = parsed.options.count("driver") != 0
+                                  ? Widen(parsed.options["driver"])
+                                  : DefaultDriverPath();
+  if (GetFileAttributesW(driver.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    *result = "driver image not found: " + Narrow(driver);
+    return false;
+  }
+
+  int replaced = 0;
+  if (!InstallDriverService(driver, result) ||
+      !RemoveInstance(spec.instance, timeout_ms, &replaced, result) ||
+      !RegisterRootDevice(spec, result) || !StartDriverService(result)) {
+    return false;
+  }
+
+  // Ready means: the driver has the device and hidclass reads from it, and
+  // the HID interface can be opened (Wine announces it a little earlier).
+  std::wstring path;
+  std::string last_error;
+  const bool ready = WaitUntil(
+      [&] {
+        ControlClient control;
+        DeviceState state = {};
+        if (!control.Open(&last_error)) return false;
+        last_error = "the driver does not serve the device yet";
+        if (!control.Find(spec.instance, &state, &last_error)) return false;
+        last_error = "hidclass has not started reading";
+        if ((state.flags & kStateReading) == 0) return false;
+        last_error = "its HID interface cannot be opened yet";
+        path = FindHidInterface(spec.instance);
+        return !path.empty();
+      },
+      timeout_ms);
+  if (!ready) {
+    *result = "virtual controller " + std::to_string(spec.instance) +
+              " not ready after " + std::to_string(timeout_ms) +
+              " ms: " + last_error;
+    return false;
+  }
+  *result = Narrow(path);
+  return true;
+}
+
+bool FeedReports(unsigned long instance, const std::vector<Bytes>& reports,
+                 DWORD interval_ms, const std::string& separator,
+                 std::string* result) {
+  ControlClient control;
+  if (!control.Open(result)) return false;
+  std::string stamps;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (i > 0 && interval_ms > 0) Sleep(interval_ms);
+    const std::string stamp = Qpc();
+    std::string error;
+    if (!control.Feed(instance, reports[i], kBusyTimeoutMs, &error)) {
+      *result = "report " + std::to_string(i + 1) + " of " +
+                std::to_string(reports.size()) + ": " + error;
+      return false;
+    }
+    if (i > 0) stamps += separator;
+    stamps += "qpc=" + stamp;
+  }
+  *result = stamps;
+  return true;
+}
+
+bool Feed(const std::vector<std::string>& args, const std::string& separator,
+          std::string* result) {
+  Arguments parsed;
+  if (!SplitArguments(args, {}, &parsed, result)) return false;
+  if (parsed.positional.size() < 2) {
+    *result = "feed takes an instance and at least one report";
+    return false;
+  }
+  unsigned long instance = 0;
+  if (!ParseInstance(parsed.positional[0], &instance, result)) return false;
+  std::vector<Bytes> reports;
+  for (std::size_t i = 1; i < parsed.positional.size(); ++i) {
+    Bytes report;
+    std::string error;
+    if (!ParseHexBytes(parsed.positional[i], &report, &error) ||
+        report.empty()) {
+      *result = "report " + std::to_string(i) + ": " +
+                (error.empty() ? std::string("no bytes") : error);
+      return false;
+    }
+    reports.push_back(std::move(report));
+  }
+  return FeedReports(instance, reports, 0, separator, result);
+}
+
+bool FeedFile(const std::vector<std::string>& args,
+              const std::string& separator, std::string* result) {
+  Arguments parsed;
+  DWORD interval_ms = 0;
+  unsigned long instance = 0;
+  std::string text;
+  std::vector<Bytes> reports;
+  if (!SplitArguments(args, {"interval-ms"}, &parsed, result) ||
+      !ExpectPositional(parsed, 2, "feed-file", result) ||
+      !ParseInstance(parsed.positional[0], &instance, result) ||
+      !ParseTimeout(parsed, "interval-ms", 0, &interval_ms, result) ||
+      !ReadTextFile(parsed.positional[1], &text, result)) {
+    return false;
+  }
+  if (!ParseReportLines(text, &reports, result)) {
+    *result = parsed.positional[1] + ": " + *result;
+    return false;
+  }
+  return FeedReports(instance, reports, interval_ms, separator, result);
+}
+
+bool Unplug(const std::vector<std::string>& args, std::string* result) {
+  Arguments parsed;
+  unsigned long instance = 0;
+  DWORD timeout_ms = 0;
+  if (!SplitArguments(args, {"timeout-ms"}, &parsed, result) ||
+      !ExpectPositional(parsed, 1, "unplug", result) ||
+      !ParseInstance(parsed.positional[0], &instance, result) ||
+      !ParseTimeout(parsed, "timeout-ms", kDefaultRemoveTimeoutMs, &timeout_ms,
+                    result)) {
+    return false;
+  }
+  int removed = 0;
+  if (!RemoveInstance(instance, timeout_ms, &removed, result)) return false;
+  if (removed == 0) {
+    *result = "virtual controller " + std::to_string(instance) +
+              " is not plugged in";
+    return false;
+  }
+  *result = "removed " + std::to_string(instance);
+  return true;
+}
+
+bool List(const std::string& separator, std::string* result) {
+  std::vector<std::string> lines;
+  ControlClient control;
+  std::string error;
+  if (control.Open(&error)) {
+    DeviceList list = {};
+    if (!control.List(&list, result)) return false;
+    for (unsigned long i = 0; i < list.listed; ++i) {
+      const DeviceState& state = list.devices[i];
+      char line[160];
+      std::snprintf(line, sizeof(line),
+                    "served instance=%lu vid=%04x pid=%04x reading=%d "
+                    "read_buffer=%lu queued=%lu dropped=%lu",
+                    state.instance, state.vendor_id, state.product_id,
+                    (state.flags & kStateReading) != 0 ? 1 : 0,
+                    state.read_buffer_length, state.queued_reports,
+                    state.dropped_reports);
+      lines.push_back(line);
+    }
+  } else {
+    lines.push_back("driver not loaded");
+  }
+  std::vector<OwnedDevice> devices;
+  if (!ListOwnedDevices(&devices, result)) return false;
+  for (const OwnedDevice& device : devices) {
+    lines.push_back("registered " + Narrow(device.instance_id) +
+                    (device.has_instance
+                         ? " instance=" + std::to_string(device.instance)
+                         : std::string(" (incomplete)")));
+  }
+  lines.push_back(std::string("service ") +
+                  (DriverServiceExists() ? "installed" : "absent"));
+  result->clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) *result += separator;
+    *result += lines[i];
+  }
+  return true;
+}
+
+bool Cleanup(const std::vector<std::string>& args, std::string* result) {
+  Arguments parsed;
+  DWORD timeout_ms = 0;
+  if (!SplitArguments(args, {"timeout-ms"}, &parsed, result) ||
+      !ExpectPositional(parsed, 0, "cleanup", result) ||
+      !ParseTimeout(parsed, "timeout-ms", kDefaultRemoveTimeoutMs, &timeout_ms,
+                    result)) {
+    return false;
+  }
+  std::vector<OwnedDevice> devices;
+  if (!ListOwnedDevices(&devices, result)) return false;
+  for (const OwnedDevice& device : devices) {
+    if (!RemoveRootDevice(device.instance_id, result)) return false;
+  }
+  const bool drained = WaitUntil(
+      [] {
+        ControlClient control;
+        std::string error;
+        DeviceList list = {};
+        return !control.Open(&error) ||
+               (control.List(&list, &error) && list.total == 0);
+      },
+      timeout_ms);
+  if (!drained) {
+    *result = "devices were removed but the driver still serves some";
+    return false;
+  }
+  if (!RemoveDriverService(result)) return false;
+  *result = "removed " + std::to_string(devices.size()) +
+            " device(s) and the driver service";
+  return true;
+}
+
+}  // namespace
+
+bool RunCommand(const std::vector<std::string>& args,
+                const std::string& separator, std::string* result) {
+  if (args.empty()) {
+    *result = "no command";
+    return false;
+  }
+  const std::string& command = args[0];
+  if (command == "plug") return Plug(args, result);
+  if (command == "feed") return Feed(args, separator, result);
+  if (command == "feed-file") return FeedFile(args, separator, result);
+  if (command == "unplug") return Unplug(args, result);
+  if (command == "list") return List(separator, result);
+  if (command == "cleanup") return Cleanup(args, result);
+  *result = "unknown command \"" + command + "\"";
+  return false;
+}
+
+}  // namespace vhid

@@ -1,0 +1,26 @@
+// The kernel-driver service that loads ostrel_vhid.sys into Wine's device
+// host.
+#ifndef TESTS_VIRTUAL_CONTROLLER_TOOL_DRIVER_SERVICE_H_
+#define TESTS_VIRTUAL_CONTROLLER_TOOL_DRIVER_SERVICE_H_
+
+#include <string>
+
+namespace vhid {
+
+// Creates the service for the driver image at `image_path` (a Windows
+// path), or points an existing one at it.
+bool InstallDriverService(const std::wstring& image_path, std::string* error);
+
+// Starts the service, which enumerates the root devices assigned to it. If
+// it runs already, asks Wine's device host to enumerate them again so that
+// a device registered since is started.
+bool StartDriverService(std::string* error);
+
+// Stops and deletes the service. Succeeds when there is none.
+bool RemoveDriverService(std::string* error);
+
+bool DriverServiceExists();
+
+}  // namespace vhid
+
+#endif  // TESTS_VIRTUAL_CONTROLLER_TOOL_DRIVER_SERVICE_H_

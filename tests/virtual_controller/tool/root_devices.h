@@ -1,0 +1,51 @@
+// Root-enumerated devices that carry the virtual controllers, made and
+// removed with SetupAPI, and the HID interface that hidclass puts on top of
+// each.
+#ifndef TESTS_VIRTUAL_CONTROLLER_TOOL_ROOT_DEVICES_H_
+#define TESTS_VIRTUAL_CONTROLLER_TOOL_ROOT_DEVICES_H_
+
+#include <string>
+#include <vector>
+
+#include "hex_text.h"
+
+namespace vhid {
+
+struct DeviceSpec {
+  unsigned long instance = 0;
+  unsigned short vendor_id = 0;
+  unsigned short product_id = 0;
+  unsigned short version = 0x0100;
+  std::wstring product;
+  Bytes descriptor;
+};
+
+// ROOT\VID_xxxx&PID_yyyy\NNNN
+std::wstring RootInstanceId(const DeviceSpec& spec);
+
+// Registers the device with its identity and descriptor in its device key,
+// and assigns it to the driver service last, so the driver never sees it
+// half written.
+bool RegisterRootDevice(const DeviceSpec& spec, std::string* error);
+
+struct OwnedDevice {
+  std::wstring instance_id;
+  bool has_instance = false;  // false: registration never finished
+  unsigned long instance = 0;
+};
+
+// Every root device assigned to the driver service or tagged with its
+// hardware id, present or left over from an earlier run.
+bool ListOwnedDevices(std::vector<OwnedDevice>* devices, std::string* error);
+
+// SetupAPI's remove request: the driver gets IRP_MN_REMOVE_DEVICE and raw
+// input users get their removal notice.
+bool RemoveRootDevice(const std::wstring& instance_id, std::string* error);
+
+// The path of the present HID interface whose serial number names
+// `instance`, once it can be opened; empty until then.
+std::wstring FindHidInterface(unsigned long instance);
+
+}  // namespace vhid
+
+#endif  // TESTS_VIRTUAL_CONTROLLER_TOOL_ROOT_DEVICES_H_

@@ -1,0 +1,125 @@
+#include "tools/replay/printing_messenger.h"
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/method_result.h>
+#include <flutter/standard_method_codec.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tools/replay/json_format.h"
+
+namespace replay {
+namespace {
+
+using flutter::EncodableValue;
+
+// What one envelope held.
+class EnvelopeResult : public flutter::MethodResult<EncodableValue> {
+ public:
+  bool success = false;
+  std::optional<EncodableValue> value;
+  std::string failure;
+
+ protected:
+  void SuccessInternal(const EncodableValue* result) override {
+    success = true;
+    if (result != nullptr) value = *result;
+  }
+  void ErrorInternal(const std::string& code, const std::string& message,
+                     const EncodableValue*) override {
+    failure = "error envelope \"" + code + "\": " + message;
+  }
+  void NotImplementedInternal() override { failure = "empty reply"; }
+};
+
+}  // namespace
+
+PrintingMessenger::PrintingMessenger(std::string channel, std::FILE* out)
+    : channel_(std::move(channel)), out_(out) {}
+
+void PrintingMessenger::RecordFault(const std::string& what) const {
+  if (fault_.empty()) fault_ = what;
+}
+
+void PrintingMessenger::Send(const std::string& channel,
+                             const uint8_t* message, size_t message_size,
+                             flutter::BinaryReply) const {
+  if (channel != channel_) {
+    RecordFault("a message on the unexpected channel \"" + channel + "\"");
+    return;
+  }
+  if (message == nullptr || message_size == 0) {
+    RecordFault("the end of the event stream");
+    return;
+  }
+  EnvelopeResult result;
+  if (!flutter::StandardMethodCodec::GetInstance()
+           .DecodeAndProcessResponseEnvelope(message, message_size,
+                                             &result)) {
+    RecordFault("an event that the standard method codec cannot decode");
+    return;
+  }
+  if (!result.success) {
+    RecordFault("an event that is an " + result.failure);
+    return;
+  }
+  if (!result.value.has_value()) {
+    RecordFault("an event without a value");
+    return;
+  }
+  std::string line;
+  if (!AppendJson(*result.value, &line)) {
+    RecordFault("an event value that has no JSON form");
+    return;
+  }
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), out_);
+}
+
+void PrintingMessenger::SetMessageHandler(
+    const std::string& channel, flutter::BinaryMessageHandler handler) {
+  if (handler) {
+    handlers_[channel] = std::move(handler);
+  } else {
+    handlers_.erase(channel);
+  }
+}
+
+bool PrintingMessenger::CallMethod(const std::string& method,
+                                   std::string* answer) {
+  auto found = handlers_.find(channel_);
+  if (found == handlers_.end()) {
+    *answer = "nobody handles the channel \"" + channel_ + "\"";
+    return false;
+  }
+  const flutter::StandardMethodCodec& codec =
+      flutter::StandardMethodCodec::GetInstance();
+  std::unique_ptr<std::vector<uint8_t>> call = codec.EncodeMethodCall(
+      flutter::MethodCall<EncodableValue>(method, nullptr));
+  bool replied = false;
+  EnvelopeResult result;
+  bool decoded = false;
+  // A copy: the handler may replace itself while it runs.
+  flutter::BinaryMessageHandler handler = found->second;
+  handler(call->data(), call->size(),
+          [&](const uint8_t* reply, size_t reply_size) {
+            replied = true;
+            decoded = reply != nullptr && reply_size > 0 &&
+                      codec.DecodeAndProcessResponseEnvelope(reply, reply_size,
+                                                             &result);
+          });
+  if (!replied) {
+    *answer = "no reply";
+  } else if (!decoded) {
+    *answer = "an empty or undecodable reply";
+  } else if (!result.success) {
+    *answer = "an " + result.failure;
+  }
+  return replied && decoded && result.success;
+}
+
+}  // namespace replay

@@ -1,0 +1,52 @@
+// A BinaryMessenger that plays the Dart side of one event channel: it sends
+// the "listen" and "cancel" method calls, and prints every event that the
+// channel's owner sends as one line of JSON.
+#ifndef TOOLS_REPLAY_PRINTING_MESSENGER_H_
+#define TOOLS_REPLAY_PRINTING_MESSENGER_H_
+
+#include <flutter/binary_messenger.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace replay {
+
+class PrintingMessenger : public flutter::BinaryMessenger {
+ public:
+  // Prints the events of `channel` to `out`.
+  PrintingMessenger(std::string channel, std::FILE* out);
+
+  // Decodes `message` as a success envelope of the standard method codec
+  // and prints its value. Anything else (another channel, an error
+  // envelope, the end of the stream, a value JSON cannot show) is a fault of
+  // the sender: it is recorded in fault() and nothing is printed.
+  void Send(const std::string& channel, const uint8_t* message,
+            size_t message_size,
+            flutter::BinaryReply reply = nullptr) const override;
+
+  void SetMessageHandler(const std::string& channel,
+                         flutter::BinaryMessageHandler handler) override;
+
+  // Delivers the method call `method` without arguments to the handler of
+  // the channel. True when it answered with a success envelope; otherwise
+  // `answer` tells what came back instead.
+  bool CallMethod(const std::string& method, std::string* answer);
+
+  // Empty until a sent message could not be printed; then what went wrong
+  // first.
+  const std::string& fault() const { return fault_; }
+
+ private:
+  void RecordFault(const std::string& what) const;
+
+  const std::string channel_;
+  std::FILE* const out_;
+  std::map<std::string, flutter::BinaryMessageHandler> handlers_;
+  // Send is const in the interface, yet a fault must be kept.
+  mutable std::string fault_;
+};
+
+}  // namespace replay
+
+#endif  // TOOLS_REPLAY_PRINTING_MESSENGER_H_
