@@ -13,9 +13,13 @@ set(OSTREL_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine/prefix")
 set(OSTREL_WINE_STATE "${CMAKE_BINARY_DIR}/wine")
 set(OSTREL_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/wine/run_in_wine.sh")
 
+# Holds the session's Wine desktop open between test programs.
+add_executable(wine_desktop_keeper WIN32
+               ${PROJECT_SOURCE_DIR}/tests/wine/desktop_keeper.c)
+
 add_test(NAME wine_session_start
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/session.sh start
-                 ${OSTREL_WINE_STATE})
+                 ${OSTREL_WINE_STATE} $<TARGET_FILE:wine_desktop_keeper>)
 set_tests_properties(wine_session_start PROPERTIES
                      FIXTURES_SETUP wine_session TIMEOUT 300)
 add_test(NAME wine_session_stop

@@ -98,10 +98,10 @@ void GamepadHandler::DecodeAxes(BYTE* report, ULONG report_length,
     ULONG raw = 0;
     // A report that does not carry the usage (another report ID) fails the
     // read; the axis keeps its state until a report that carries it.
-    if (hid_parser_.HidP_GetUsageValue(
-            HidP_Input, kGenericDesktopPage, 0, axis.usage, &raw, preparsed,
-            reinterpret_cast<PCHAR>(report),
-            report_length) != HIDP_STATUS_SUCCESS) {
+    if (hid_parser_.HidP_GetUsageValue(HidP_Input, kGenericDesktopPage, 0,
+                                       axis.usage, &raw, preparsed,
+                                       reinterpret_cast<PCHAR>(report),
+                                       report_length) != HIDP_STATUS_SUCCESS) {
       continue;
     }
     const int32_t value = FieldValue(raw, axis);

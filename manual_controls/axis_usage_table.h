@@ -19,13 +19,13 @@ struct AxisUsage {
 // their first sample. Sliders, dials and wheels (0x36..0x38) are not listed
 // and get no axis.
 inline constexpr AxisUsage kAxisUsages[] = {
-    {0x30, 0, true},                 // X: left stick
-    {0x31, 1, true},                 // Y: left stick
-    {0x32, 17, false},               // Z: left trigger
-    {0x33, 11, true},                // Rx: right stick
-    {0x34, 12, true},                // Ry: right stick
-    {0x35, 18, false},               // Rz: right trigger
-    {kHatSwitchUsage, -1, false},    // hat: D-pad keys, never an axis event
+    {0x30, 0, true},               // X: left stick
+    {0x31, 1, true},               // Y: left stick
+    {0x32, 17, false},             // Z: left trigger
+    {0x33, 11, true},              // Rx: right stick
+    {0x34, 12, true},              // Ry: right stick
+    {0x35, 18, false},             // Rz: right trigger
+    {kHatSwitchUsage, -1, false},  // hat: D-pad keys, never an axis event
 };
 
 constexpr const AxisUsage* FindAxisUsage(USAGE usage) {

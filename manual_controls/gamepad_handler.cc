@@ -21,8 +21,7 @@ constexpr std::size_t kRawHidOffset = sizeof(RAWINPUTHEADER);
 constexpr std::size_t kReportsOffset =
     kRawHidOffset + offsetof(RAWHID, bRawData);
 
-void RegisterGameControllers(RawInputApi& raw_input, DWORD flags,
-                             HWND target) {
+void RegisterGameControllers(RawInputApi& raw_input, DWORD flags, HWND target) {
   const RAWINPUTDEVICE devices[] = {
       {kGenericDesktopPage, kGamePadUsage, flags, target},
       {kGenericDesktopPage, kJoystickUsage, flags, target},
@@ -90,8 +89,7 @@ std::vector<AxisDescriptor> DiscoverAxes(HidParserApi& hid_parser,
 GamepadHandler::GamepadHandler()
     : GamepadHandler(DefaultRawInputApi(), DefaultHidParserApi()) {}
 
-GamepadHandler::GamepadHandler(RawInputApi& raw_input,
-                               HidParserApi& hid_parser)
+GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser)
     : raw_input_(raw_input), hid_parser_(hid_parser) {}
 
 GamepadHandler::~GamepadHandler() {
@@ -129,7 +127,7 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
                                  sizeof(RAWINPUTHEADER)) != packet_size) {
     return false;
   }
-  if (packet_size < kReportsOffset) return false;
+  if (packet_size < sizeof(RAWINPUTHEADER)) return false;
 
   RAWINPUTHEADER header;
   std::memcpy(&header, packet.data(), sizeof(header));
@@ -219,10 +217,14 @@ void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,
                                    double value) {
   if (event_sink_ == nullptr) return;
   flutter::EncodableMap event;
-  event.emplace(flutter::EncodableValue("method"), flutter::EncodableValue(std::string("onAxisEvent")));
-  event.emplace(flutter::EncodableValue("deviceId"), flutter::EncodableValue(device_id));
-  event.emplace(flutter::EncodableValue("axisId"), flutter::EncodableValue(axis_id));
-  event.emplace(flutter::EncodableValue("value"), flutter::EncodableValue(value));
+  event.emplace(flutter::EncodableValue("method"),
+                flutter::EncodableValue(std::string("onAxisEvent")));
+  event.emplace(flutter::EncodableValue("deviceId"),
+                flutter::EncodableValue(device_id));
+  event.emplace(flutter::EncodableValue("axisId"),
+                flutter::EncodableValue(axis_id));
+  event.emplace(flutter::EncodableValue("value"),
+                flutter::EncodableValue(value));
   event_sink_->Success(flutter::EncodableValue(std::move(event)));
 }
 
@@ -230,9 +232,13 @@ void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,
                                      bool pressed) {
   if (event_sink_ == nullptr) return;
   flutter::EncodableMap event;
-  event.emplace(flutter::EncodableValue("method"), flutter::EncodableValue(std::string("onButtonEvent")));
-  event.emplace(flutter::EncodableValue("deviceId"), flutter::EncodableValue(device_id));
-  event.emplace(flutter::EncodableValue("keyCode"), flutter::EncodableValue(key_code));
-  event.emplace(flutter::EncodableValue("action"), flutter::EncodableValue(std::string(pressed ? "down" : "up")));
+  event.emplace(flutter::EncodableValue("method"),
+                flutter::EncodableValue(std::string("onButtonEvent")));
+  event.emplace(flutter::EncodableValue("deviceId"),
+                flutter::EncodableValue(device_id));
+  event.emplace(flutter::EncodableValue("keyCode"),
+                flutter::EncodableValue(key_code));
+  event.emplace(flutter::EncodableValue("action"),
+                flutter::EncodableValue(std::string(pressed ? "down" : "up")));
   event_sink_->Success(flutter::EncodableValue(std::move(event)));
 }

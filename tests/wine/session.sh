@@ -3,19 +3,26 @@
 # a wineserver that stays up until "stop", so that each test program starts
 # in a second instead of paying for prefix creation and server start-up.
 #
-#   session.sh start <state dir>   make the session (replacing a stale one)
+#   session.sh start <state dir> [desktop_keeper.exe]
+#                                  make the session (replacing a stale one)
 #   session.sh stop  <state dir>   end it; safe to call twice
+#
+# Windows live on a Wine virtual desktop the size of the screen: there is no
+# window manager on Xvfb, and without one Wine waits seconds for each
+# activated window to be withdrawn when it is destroyed. The desktop keeper
+# (tests/wine/desktop_keeper.c) holds the desktop open between programs.
 #
 # The state dir holds: display (":N"), xvfb.pid, prefix/, logs.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 start|stop <state dir>" >&2
+  echo "usage: $0 start <state dir> [desktop_keeper.exe] | stop <state dir>" >&2
   exit 2
 }
-(($# == 2)) || usage
+(($# == 2 || $# == 3)) || usage
 action=$1
 state=$2
+keeper=${3:-}
 [[ $state == /* ]] || state="$PWD/$state"
 prefix="$state/prefix"
 
@@ -23,6 +30,8 @@ export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 # No Mono/Gecko install prompts and no desktop menu entries in $HOME.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+screen_size=1280x1024
 
 log() { echo "session: $*" >&2; }
 
@@ -88,7 +97,7 @@ start_xvfb() {
   # with other sessions on the machine. setsid keeps it out of the test
   # runner's process group, and its output goes to a file so that the
   # runner does not wait on our pipe for the whole session.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  setsid Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -noreset \
     3>"$fifo" </dev/null >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
   read -r -t 30 display_number <"$fifo" || true
@@ -103,6 +112,12 @@ start_xvfb() {
   log "Xvfb on $DISPLAY"
 }
 
+configure_virtual_desktop() {
+  wine reg.exe add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+    wine reg.exe add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+      /d "$screen_size" /f
+}
+
 start_wine() {
   rm -rf "$prefix"
   local t0=$SECONDS
@@ -114,12 +129,19 @@ start_wine() {
   # An infinite persistence timeout: the server and the system processes
   # it starts (services, device manager, desktop) live until "stop".
   setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
-  # Start the system processes now, detached from any test, so that no
-  # test's clean-up ends them and the first test does not pay for them.
-  # The desktop process comes up with the first window, hence rundll32
-  # (which makes a hidden window) rather than a console program.
-  setsid wine rundll32.exe user32.dll,GetDesktopWindow \
-    </dev/null >>"$state/wineserver.log" 2>&1
+  if ! configure_virtual_desktop >>"$state/wineserver.log" 2>&1; then
+    log "could not configure the virtual desktop; see $state/wineserver.log"
+    return 1
+  fi
+  # Start the system processes and the desktop now, detached from any test,
+  # so that no test's clean-up ends them and no test waits for them. The
+  # desktop comes up with the first window.
+  if [[ -n $keeper ]]; then
+    setsid wine "$keeper" </dev/null >>"$state/wineserver.log" 2>&1 &
+  else
+    setsid wine rundll32.exe user32.dll,GetDesktopWindow \
+      </dev/null >>"$state/wineserver.log" 2>&1
+  fi
   if ! wait_for 30 desktop_running; then
     log "the Wine desktop process did not start"
     return 1

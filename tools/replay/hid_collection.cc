@@ -74,11 +74,11 @@ bool LoadParser(Parser* parser, std::string* error) {
              std::to_string(GetLastError()) + ")";
     return false;
   }
-  parser->get = reinterpret_cast<GetCollectionDescriptionFn>(
-      reinterpret_cast<void*>(
+  parser->get =
+      reinterpret_cast<GetCollectionDescriptionFn>(reinterpret_cast<void*>(
           GetProcAddress(module, "HidP_GetCollectionDescription")));
-  parser->free = reinterpret_cast<FreeCollectionDescriptionFn>(
-      reinterpret_cast<void*>(
+  parser->free =
+      reinterpret_cast<FreeCollectionDescriptionFn>(reinterpret_cast<void*>(
           GetProcAddress(module, "HidP_FreeCollectionDescription")));
   if (parser->get == nullptr || parser->free == nullptr) {
     *error = "hidparse.sys lacks HidP_GetCollectionDescription";
@@ -103,9 +103,9 @@ bool ParseAndTake(const Parser& parser, const std::vector<BYTE>& descriptor,
                   GamepadCollection* collection, bool* found,
                   std::string* error) {
   HidpDeviceDesc desc = {};
-  NTSTATUS status = parser.get(descriptor.data(),
-                               static_cast<ULONG>(descriptor.size()),
-                               kNonPagedPool, &desc);
+  NTSTATUS status =
+      parser.get(descriptor.data(), static_cast<ULONG>(descriptor.size()),
+                 kNonPagedPool, &desc);
   if (status != HIDP_STATUS_SUCCESS) {
     *error = "the HID parser rejects the descriptor (status " +
              Hex32(static_cast<unsigned long>(status)) + ", error code " +
@@ -165,8 +165,8 @@ BuildResult BuildGamepadCollection(const std::vector<BYTE>& descriptor,
   }
 
   HIDP_CAPS caps = {};
-  PHIDP_PREPARSED_DATA preparsed = reinterpret_cast<PHIDP_PREPARSED_DATA>(
-      collection->preparsed_data.data());
+  PHIDP_PREPARSED_DATA preparsed =
+      reinterpret_cast<PHIDP_PREPARSED_DATA>(collection->preparsed_data.data());
   if (HidP_GetCaps(preparsed, &caps) != HIDP_STATUS_SUCCESS) {
     *error = "hid.dll cannot read the preparsed data of the collection";
     return BuildResult::kBadDescriptor;

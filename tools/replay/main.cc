@@ -136,7 +136,8 @@ int Replay(const char* descriptor_path, const char* reports_path) {
     switch (step.kind) {
       case replay::ScriptStep::Kind::kPacket:
         if (!handler.HandleRawInput(raw_input.Deliver(step.reports))) {
-          std::fprintf(stderr, "ostrel_replay: %s: the handler dropped the packet\n",
+          std::fprintf(stderr,
+                       "ostrel_replay: %s: the handler dropped the packet\n",
                        where.c_str());
         }
         break;
@@ -145,9 +146,9 @@ int Replay(const char* descriptor_path, const char* reports_path) {
         break;
       case replay::ScriptStep::Kind::kCancel:
       case replay::ScriptStep::Kind::kListen: {
-        const char* method =
-            step.kind == replay::ScriptStep::Kind::kCancel ? "cancel"
-                                                           : "listen";
+        const char* method = step.kind == replay::ScriptStep::Kind::kCancel
+                                 ? "cancel"
+                                 : "listen";
         if (!messenger.CallMethod(method, &answer)) {
           // The Dart side never cancels a stream it has not opened; say what
           // the channel made of it and go on.

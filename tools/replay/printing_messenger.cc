@@ -45,9 +45,8 @@ void PrintingMessenger::RecordFault(const std::string& what) const {
   if (fault_.empty()) fault_ = what;
 }
 
-void PrintingMessenger::Send(const std::string& channel,
-                             const uint8_t* message, size_t message_size,
-                             flutter::BinaryReply) const {
+void PrintingMessenger::Send(const std::string& channel, const uint8_t* message,
+                             size_t message_size, flutter::BinaryReply) const {
   if (channel != channel_) {
     RecordFault("a message on the unexpected channel \"" + channel + "\"");
     return;
@@ -58,8 +57,7 @@ void PrintingMessenger::Send(const std::string& channel,
   }
   EnvelopeResult result;
   if (!flutter::StandardMethodCodec::GetInstance()
-           .DecodeAndProcessResponseEnvelope(message, message_size,
-                                             &result)) {
+           .DecodeAndProcessResponseEnvelope(message, message_size, &result)) {
     RecordFault("an event that the standard method codec cannot decode");
     return;
   }
@@ -105,13 +103,13 @@ bool PrintingMessenger::CallMethod(const std::string& method,
   bool decoded = false;
   // A copy: the handler may replace itself while it runs.
   flutter::BinaryMessageHandler handler = found->second;
-  handler(call->data(), call->size(),
-          [&](const uint8_t* reply, size_t reply_size) {
-            replied = true;
-            decoded = reply != nullptr && reply_size > 0 &&
-                      codec.DecodeAndProcessResponseEnvelope(reply, reply_size,
-                                                             &result);
-          });
+  handler(
+      call->data(), call->size(), [&](const uint8_t* reply, size_t reply_size) {
+        replied = true;
+        decoded =
+            reply != nullptr && reply_size > 0 &&
+            codec.DecodeAndProcessResponseEnvelope(reply, reply_size, &result);
+      });
   if (!replied) {
     *answer = "no reply";
   } else if (!decoded) {

@@ -128,8 +128,8 @@ bool ParseReportScript(const std::string& text, std::size_t report_length,
         }
         const std::size_t index = step.reports.size() + 1;
         if (report.empty()) {
-          *error = Where(line) + "report " + std::to_string(index) +
-                   " is empty";
+          *error =
+              Where(line) + "report " + std::to_string(index) + " is empty";
           return false;
         }
         if (report.size() != report_length) {

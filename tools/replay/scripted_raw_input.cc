@@ -41,9 +41,9 @@ HANDLE ScriptedRawInput::Device() {
 HRAWINPUT ScriptedRawInput::Deliver(
     const std::vector<std::vector<std::uint8_t>>& reports) {
   const std::size_t report_length = reports.front().size();
-  packet_.assign(sizeof(RAWINPUTHEADER) + kRawHidPrefix +
-                     report_length * reports.size(),
-                 0);
+  packet_.assign(
+      sizeof(RAWINPUTHEADER) + kRawHidPrefix + report_length * reports.size(),
+      0);
   RAWINPUTHEADER header = {};
   header.dwType = RIM_TYPEHID;
   header.dwSize = static_cast<DWORD>(packet_.size());

@@ -43,8 +43,7 @@ std::vector<BYTE> Report(ULONG value, int bits) {
 }
 
 class AxisNormalisationTest : public GamepadHandlerTest,
-                              public ::testing::WithParamInterface<AxisCase> {
-};
+                              public ::testing::WithParamInterface<AxisCase> {};
 
 TEST_P(AxisNormalisationTest, SendsTheNormalisedChange) {
   const AxisCase& c = GetParam();
@@ -69,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Axes, AxisNormalisationTest,
     ::testing::Values(
         // Threshold 0.005 on the normalised value.
-        AxisCase{"8-bit trigger, one step: 1/255 is below", kZ, 0, 255, 8, 0,
-                 1, std::nullopt},
+        AxisCase{"8-bit trigger, one step: 1/255 is below", kZ, 0, 255, 8, 0, 1,
+                 std::nullopt},
         AxisCase{"8-bit trigger, two steps", kZ, 0, 255, 8, 0, 2, 2.0 / 255},
         AxisCase{"8-bit stick, one step: 1/127.5 is above", kX, 0, 255, 8, 128,
                  129, (129 - 127.5) / 127.5},
@@ -78,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                  163, std::nullopt},
         AxisCase{"16-bit stick, 164 steps", kX, -32768, 32767, 16, 0, 164,
                  (164 + 0.5) / 32767.5},
-        AxisCase{"16-bit stick, 164 steps below zero", kX, -32768, 32767, 16,
-                 0, 0x10000 - 164, (-164 + 0.5) / 32767.5},
+        AxisCase{"16-bit stick, 164 steps below zero", kX, -32768, 32767, 16, 0,
+                 0x10000 - 164, (-164 + 0.5) / 32767.5},
         // Centre detection on the first sample: closer to the midpoint than
         // 0.3 of the half range, strictly. Afterwards 0 reads -1 on a
         // centred axis and 0 on a trigger.
@@ -87,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"0..20, first 8 is centred", kZ, 0, 20, 8, 8, 0, -1.0},
         AxisCase{"0..20, first 12 is centred", kZ, 0, 20, 8, 12, 0, -1.0},
         AxisCase{"0..20, first 13 stays a trigger", kZ, 0, 20, 8, 13, 0, 0.0},
-        AxisCase{"0..255, first 89 stays a trigger", kZ, 0, 255, 8, 89, 0,
-                 0.0},
+        AxisCase{"0..255, first 89 stays a trigger", kZ, 0, 255, 8, 89, 0, 0.0},
         AxisCase{"0..255, first 90 is centred", kZ, 0, 255, 8, 90, 0, -1.0},
         AxisCase{"0..255, first 165 is centred", kZ, 0, 255, 8, 165, 0, -1.0},
         AxisCase{"0..255, first 166 stays a trigger", kZ, 0, 255, 8, 166, 0,
@@ -98,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"trigger beyond its maximum clamps", kZ, 0, 100, 8, 0, 200,
                  1.0},
         // Signed fields are sign-extended from their bit size.
-        AxisCase{"-127..127 reading 0x80 is -128, clamped", kX, -127, 127, 8,
-                 0, 0x80, -1.0},
+        AxisCase{"-127..127 reading 0x80 is -128, clamped", kX, -127, 127, 8, 0,
+                 0x80, -1.0},
         AxisCase{"-127..127 reading 0x81 is -127", kX, -127, 127, 8, 0, 0x81,
                  -1.0},
         AxisCase{"-127..127 reading 0x7F", kX, -127, 127, 8, 0, 0x7F, 1.0},
@@ -109,13 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         // combined trigger axis on Z rests in the middle.
         AxisCase{"stick declared 0..-1, full right", kX, 0, -1, 16, 32768,
                  65535, 1.0},
-        AxisCase{"Z declared 0..-1 resting in the middle is centred", kZ, 0,
-                 -1, 16, 32768, 0, -1.0},
+        AxisCase{"Z declared 0..-1 resting in the middle is centred", kZ, 0, -1,
+                 16, 32768, 0, -1.0},
         // 32-bit fields whose range does not fit a signed 32-bit width.
-        AxisCase{"full 32-bit stick", kX, INT_MIN, INT_MAX, 32, 0,
-                 0x7FFFFFFFu, 1.0},
+        AxisCase{"full 32-bit stick", kX, INT_MIN, INT_MAX, 32, 0, 0x7FFFFFFFu,
+                 1.0},
         AxisCase{"full 32-bit trigger, halfway", kZ, INT_MIN, INT_MAX, 32,
-                 0x80000000u, 0, 2147483648.0 / 4294967295.0}));
+                 0x80000000u, 0, 2147483648.0 / 4294967295.0}),
+    CaseName());
 
 // The stored value is that of the last reported change, so a slow drift is
 // reported once it adds up to more than the threshold.

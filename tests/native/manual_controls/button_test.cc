@@ -18,9 +18,9 @@ TEST(MapButtonUsageTest, GamePadKeyCodes) {
   struct {
     USAGE usage;
     int32_t key_code;
-  } const cases[] = {{0, -1},   {1, 96},   {2, 97},   {3, 99},     {4, 100},
-                     {5, 102},  {6, 103},  {7, 104},  {8, 105},    {9, 109},
-                     {10, 108}, {11, 106}, {12, 107}, {13, -1},    {98, -1},
+  } const cases[] = {{0, -1},   {1, 96},   {2, 97},     {3, 99},  {4, 100},
+                     {5, 102},  {6, 103},  {7, 104},    {8, 105}, {9, 109},
+                     {10, 108}, {11, 106}, {12, 107},   {13, -1}, {98, -1},
                      {255, -1}, {256, -1}, {0xFFFF, -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(MapButtonUsage(c.usage), c.key_code) << "usage " << c.usage;
@@ -73,11 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {11, 12},
                    {},
                    {Up(0, 106), Up(0, 107)}},
-        ButtonCase{"a usage listed twice is one press", {}, {1, 1}, {Down(0, 96)}},
+        ButtonCase{
+            "a usage listed twice is one press", {}, {1, 1}, {Down(0, 96)}},
         ButtonCase{"everything released", {1, 4}, {}, {Up(0, 96), Up(0, 100)}},
         ButtonCase{"held and still held", {1}, {1}, {}},
         ButtonCase{"13 and above have no key code", {}, {13, 200}, {}},
-        ButtonCase{"released without a key code", {13, 2}, {}, {Up(0, 97)}}));
+        ButtonCase{"released without a key code", {13, 2}, {}, {Up(0, 97)}}),
+    CaseName());
 
 TEST_F(GamepadHandlerTest, ButtonsWithoutKeyCodeAreStillTracked) {
   const HANDLE device = AddDevice(StandardPad());

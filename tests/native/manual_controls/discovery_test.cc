@@ -11,8 +11,27 @@
 
 #include "tests/native/manual_controls/gamepad_fixture.h"
 
+// Found by argument-dependent lookup, so they live with AxisDescriptor.
+bool operator==(const AxisDescriptor& a, const AxisDescriptor& b) {
+  const auto fields = [](const AxisDescriptor& d) {
+    return std::make_tuple(d.usage, d.logical_min, d.logical_max, d.bit_size,
+                           d.axis_id, d.is_hat, d.centred);
+  };
+  return fields(a) == fields(b);
+}
+
+void PrintTo(const AxisDescriptor& a, std::ostream* out) {
+  *out << "{usage 0x" << std::hex << a.usage << std::dec << ", "
+       << a.logical_min << ".." << a.logical_max << ", " << a.bit_size
+       << " bits, axis " << a.axis_id << (a.is_hat ? ", hat" : "")
+       << (a.centred ? ", centred" : "") << "}";
+}
+
 namespace ostrel::test {
 namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 AxisDescriptor Descriptor(USAGE usage, int32_t min, int32_t max, USHORT bits,
                           int32_t axis_id, bool hat, bool centred) {
@@ -26,31 +45,6 @@ AxisDescriptor Descriptor(USAGE usage, int32_t min, int32_t max, USHORT bits,
   axis.centred = centred;
   return axis;
 }
-
-auto Fields(const AxisDescriptor& a) {
-  return std::make_tuple(a.usage, a.logical_min, a.logical_max, a.bit_size,
-                         a.axis_id, a.is_hat, a.centred);
-}
-
-}  // namespace
-}  // namespace ostrel::test
-
-// Found by argument-dependent lookup, so they live with AxisDescriptor.
-bool operator==(const AxisDescriptor& a, const AxisDescriptor& b) {
-  return ostrel::test::Fields(a) == ostrel::test::Fields(b);
-}
-void PrintTo(const AxisDescriptor& a, std::ostream* out) {
-  *out << "{usage 0x" << std::hex << a.usage << std::dec << ", "
-       << a.logical_min << ".." << a.logical_max << ", " << a.bit_size
-       << " bits, axis " << a.axis_id << (a.is_hat ? ", hat" : "")
-       << (a.centred ? ", centred" : "") << "}";
-}
-
-namespace ostrel::test {
-namespace {
-
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 
 struct DiscoveryCase {
   std::string name;
@@ -77,15 +71,14 @@ TEST_P(DiscoveryTest, BuildsDescriptorsInCapabilityOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Capabilities, DiscoveryTest,
     ::testing::Values(
-        DiscoveryCase{
-            "range 0x30..0x37 keeps the six listed axes",
-            {RangeCap(0x30, 0x37, 0, 255, 8)},
-            {Descriptor(0x30, 0, 255, 8, 0, false, true),
-             Descriptor(0x31, 0, 255, 8, 1, false, true),
-             Descriptor(0x32, 0, 255, 8, 17, false, false),
-             Descriptor(0x33, 0, 255, 8, 11, false, true),
-             Descriptor(0x34, 0, 255, 8, 12, false, true),
-             Descriptor(0x35, 0, 255, 8, 18, false, false)}},
+        DiscoveryCase{"range 0x30..0x37 keeps the six listed axes",
+                      {RangeCap(0x30, 0x37, 0, 255, 8)},
+                      {Descriptor(0x30, 0, 255, 8, 0, false, true),
+                       Descriptor(0x31, 0, 255, 8, 1, false, true),
+                       Descriptor(0x32, 0, 255, 8, 17, false, false),
+                       Descriptor(0x33, 0, 255, 8, 11, false, true),
+                       Descriptor(0x34, 0, 255, 8, 12, false, true),
+                       Descriptor(0x35, 0, 255, 8, 18, false, false)}},
         DiscoveryCase{"range with UsageMax below UsageMin names nothing",
                       {RangeCap(0x35, 0x30, 0, 255, 8)},
                       {}},
@@ -95,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"hat switch",
                       {ValueCap(0x39, 0, 7, 4)},
                       {Descriptor(0x39, 0, 7, 4, -1, true, false)}},
-        DiscoveryCase{"other usage pages",
-                      {ValueCap(0x30, 0, 255, 8, 0x02),
-                       ValueCap(0x31, 0, 255, 8, 0x09),
-                       RangeCap(0x30, 0x39, 0, 255, 8, 0x05)},
-                      {}},
+        DiscoveryCase{
+            "other usage pages",
+            {ValueCap(0x30, 0, 255, 8, 0x02), ValueCap(0x31, 0, 255, 8, 0x09),
+             RangeCap(0x30, 0x39, 0, 255, 8, 0x05)},
+            {}},
         DiscoveryCase{"slider, dial and wheel are no axes",
                       {ValueCap(0x36, 0, 255, 8), ValueCap(0x37, 0, 255, 8),
                        ValueCap(0x38, 0, 255, 8)},
@@ -123,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"maximum below minimum without a usable bit size stays",
                       {ValueCap(0x30, 0, -1, 0), ValueCap(0x31, 0, -1, 32)},
                       {Descriptor(0x30, 0, -1, 0, 0, false, true),
-                       Descriptor(0x31, 0, -1, 32, 1, false, true)}}));
+                       Descriptor(0x31, 0, -1, 32, 1, false, true)}}),
+    CaseName());
 
 TEST_F(GamepadHandlerTest, FailingValueCapsQueryLeavesARecordWithoutAxes) {
   ScriptedDevice script = StandardPad();
@@ -167,10 +161,10 @@ TEST_F(GamepadHandlerTest, ButtonListLengthNeedsInputButtonCaps) {
 TEST_F(GamepadHandlerTest, KnownDeviceIsNotDiscoveredAgain) {
   const HANDLE device = AddDevice(StandardPad());
   GamepadDevice* first = handler->LookupDevice(device);
-  AddDevice(StandardPad());  // a second record in the table
+  handler->LookupDevice(AddDevice(StandardPad()));  // a second record
 
   EXPECT_EQ(handler->LookupDevice(device), first);
-  EXPECT_EQ(raw_input.discovery_attempts, 1);
+  EXPECT_EQ(raw_input.discovery_attempts, 2);
 }
 
 TEST_F(GamepadHandlerTest, UnknownDeviceHasNoRecord) {
@@ -178,6 +172,20 @@ TEST_F(GamepadHandlerTest, UnknownDeviceHasNoRecord) {
 }
 
 enum class Failure { kSizeQuery, kZeroSize, kShortFetch, kCaps };
+
+std::string FailureName(const ::testing::TestParamInfo<Failure>& info) {
+  switch (info.param) {
+    case Failure::kSizeQuery:
+      return "SizeQuery";
+    case Failure::kZeroSize:
+      return "ZeroSize";
+    case Failure::kShortFetch:
+      return "ShortFetch";
+    case Failure::kCaps:
+      return "Caps";
+  }
+  return "";
+}
 
 class FailedDiscoveryTest : public GamepadHandlerTest,
                             public ::testing::WithParamInterface<Failure> {};
@@ -189,17 +197,18 @@ TEST_P(FailedDiscoveryTest, FailedAttemptsSpendIds) {
   if (GetParam() == Failure::kCaps) script.caps_failures = 2;
   const HANDLE flaky = AddDevice(script);
   ScriptedRawInput::Device& flaky_input = raw_input.devices[flaky];
+  using PreparsedFailure = ScriptedRawInput::PreparsedFailure;
   switch (GetParam()) {
     case Failure::kSizeQuery:
-      flaky_input.failure = ScriptedRawInput::PreparsedFailure::kSizeQueryFails;
+      flaky_input.failure = PreparsedFailure::kSizeQueryFails;
       flaky_input.failures = 2;
       break;
     case Failure::kZeroSize:
-      flaky_input.failure = ScriptedRawInput::PreparsedFailure::kSizeIsZero;
+      flaky_input.failure = PreparsedFailure::kSizeIsZero;
       flaky_input.failures = 2;
       break;
     case Failure::kShortFetch:
-      flaky_input.failure = ScriptedRawInput::PreparsedFailure::kFetchFallsShort;
+      flaky_input.failure = PreparsedFailure::kFetchFallsShort;
       flaky_input.failures = 2;
       break;
     case Failure::kCaps:
@@ -225,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedDiscoveryTest,
                          ::testing::Values(Failure::kSizeQuery,
                                            Failure::kZeroSize,
                                            Failure::kShortFetch,
-                                           Failure::kCaps));
+                                           Failure::kCaps),
+                         FailureName);
 
 }  // namespace
 }  // namespace ostrel::test

@@ -15,15 +15,15 @@ using ::testing::SizeIs;
 
 // Axis 11 (Rx) of device 0 at 0.5.
 constexpr uint8_t kAxisEvent[] = {
-    0x00,                                            // success envelope
-    0x0D, 0x04,                                      // map, 4 entries
-    0x07, 0x06, 'a', 'x', 'i', 's', 'I', 'd',        // "axisId"
-    0x03, 0x0B, 0x00, 0x00, 0x00,                    // int32 11
-    0x07, 0x08, 'd', 'e', 'v', 'i', 'c', 'e', 'I', 'd',  // "deviceId"
-    0x03, 0x00, 0x00, 0x00, 0x00,                    // int32 0
-    0x07, 0x06, 'm', 'e', 't', 'h', 'o', 'd',        // "method"
-    0x07, 0x0B, 'o', 'n', 'A', 'x', 'i', 's', 'E', 'v', 'e', 'n', 't',
-    0x07, 0x05, 'v', 'a', 'l', 'u', 'e',             // "value"
+    0x00,                                           // success envelope
+    0x0D, 0x04,                                     // map, 4 entries
+    0x07, 0x06, 'a',  'x',  'i',  's',  'I',  'd',  // "axisId"
+    0x03, 0x0B, 0x00, 0x00, 0x00,                   // int32 11
+    0x07, 0x08, 'd',  'e',  'v',  'i',  'c',  'e',  'I', 'd',  // "deviceId"
+    0x03, 0x00, 0x00, 0x00, 0x00,                              // int32 0
+    0x07, 0x06, 'm',  'e',  't',  'h',  'o',  'd',             // "method"
+    0x07, 0x0B, 'o',  'n',  'A',  'x',  'i',  's',  'E', 'v',
+    'e',  'n',  't',  0x07, 0x05, 'v',  'a',  'l',  'u', 'e',  // "value"
     0x06, 0x00, 0x00, 0x00, 0x00,                    // float64, pad to 64
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,  // 0.5
 };
@@ -31,17 +31,17 @@ static_assert(sizeof(kAxisEvent) == 72, "aligned double at offset 64");
 
 // Key 96 (button A) of device 3 released.
 constexpr uint8_t kButtonEvent[] = {
-    0x00,                                            // success envelope
-    0x0D, 0x04,                                      // map, 4 entries
-    0x07, 0x06, 'a', 'c', 't', 'i', 'o', 'n',        // "action"
-    0x07, 0x02, 'u', 'p',                            // "up"
-    0x07, 0x08, 'd', 'e', 'v', 'i', 'c', 'e', 'I', 'd',  // "deviceId"
-    0x03, 0x03, 0x00, 0x00, 0x00,                    // int32 3
-    0x07, 0x07, 'k', 'e', 'y', 'C', 'o', 'd', 'e',   // "keyCode"
-    0x03, 0x60, 0x00, 0x00, 0x00,                    // int32 96
-    0x07, 0x06, 'm', 'e', 't', 'h', 'o', 'd',        // "method"
-    0x07, 0x0D, 'o', 'n', 'B', 'u', 't', 't', 'o', 'n', 'E', 'v', 'e', 'n',
-    't',
+    0x00,                                                   // success envelope
+    0x0D, 0x04,                                             // map, 4 entries
+    0x07, 0x06, 'a',  'c',  't',  'i', 'o', 'n',            // "action"
+    0x07, 0x02, 'u',  'p',                                  // "up"
+    0x07, 0x08, 'd',  'e',  'v',  'i', 'c', 'e', 'I', 'd',  // "deviceId"
+    0x03, 0x03, 0x00, 0x00, 0x00,                           // int32 3
+    0x07, 0x07, 'k',  'e',  'y',  'C', 'o', 'd', 'e',       // "keyCode"
+    0x03, 0x60, 0x00, 0x00, 0x00,                           // int32 96
+    0x07, 0x06, 'm',  'e',  't',  'h', 'o', 'd',            // "method"
+    0x07, 0x0D, 'o',  'n',  'B',  'u', 't', 't', 'o', 'n',
+    'E',  'v',  'e',  'n',  't',
 };
 static_assert(sizeof(kButtonEvent) == 67, "no padding");
 

@@ -6,6 +6,24 @@
 
 namespace ostrel::test {
 
+std::string CaseName::Identifier(const std::string& name) {
+  std::string identifier;
+  bool word_start = true;
+  for (char c : name) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9');
+    if (!alnum) {
+      word_start = true;
+      continue;
+    }
+    if (word_start && c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    identifier += c;
+    word_start = false;
+  }
+  return identifier;
+}
+
 ScriptedDevice StandardPad() {
   ScriptedDevice pad;
   // Returned last-usage-first, as the HID parser does for one Input item.
@@ -60,9 +78,8 @@ bool GamepadHandlerTest::SendPacket(
   for (const auto& report : reports) {
     bytes.insert(bytes.end(), report.begin(), report.end());
   }
-  const HRAWINPUT packet = raw_input.AddPacket(
-      {HidPacket(device, report_length, static_cast<DWORD>(reports.size()),
-                 bytes)});
+  const HRAWINPUT packet = raw_input.AddPacket({HidPacket(
+      device, report_length, static_cast<DWORD>(reports.size()), bytes)});
   return handler->HandleRawInput(packet);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
@@ -27,6 +28,15 @@ struct PadState {
 constexpr ULONG kPadReportLength = 12;
 ScriptedDevice StandardPad();
 std::vector<BYTE> PadReport(const PadState& state);
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return Identifier(info.param.name);
+  }
+  static std::string Identifier(const std::string& name);
+};
 
 class GamepadHandlerTest : public ::testing::Test {
  protected:

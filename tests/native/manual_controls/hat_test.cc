@@ -60,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         HatTransition{3, kCentred, {Up(0, kDown), Up(0, kRight)}},
         HatTransition{7, kCentred, {Up(0, kUp), Up(0, kLeft)}},
         HatTransition{0, 1, {Down(0, kRight)}},
-        HatTransition{1, 5,
-                      {Up(0, kUp), Down(0, kDown), Down(0, kLeft),
-                       Up(0, kRight)}},
-        HatTransition{7, 0, {Up(0, kLeft)}},
-        HatTransition{6, 6, {}},
-        HatTransition{4, 15, {Up(0, kDown)}}));  // 15: out of range
+        HatTransition{
+            1, 5, {Up(0, kUp), Down(0, kDown), Down(0, kLeft), Up(0, kRight)}},
+        HatTransition{7, 0, {Up(0, kLeft)}}, HatTransition{6, 6, {}},
+        HatTransition{4, 15, {Up(0, kDown)}}),  // 15: out of range
+    [](const ::testing::TestParamInfo<HatTransition>& info) {
+      return "From" + std::to_string(info.param.from) + "To" +
+             std::to_string(info.param.to);
+    });
 
 // How a raw hat value becomes a direction, seen from the hat held up.
 struct HatValueCase {
@@ -73,7 +75,7 @@ struct HatValueCase {
   LONG min;
   LONG max;
   int bits;
-  ULONG up;     // the raw value of direction 0
+  ULONG up;  // the raw value of direction 0
   ULONG value;
   std::vector<Event> sent;  // against the hat held up
 };
@@ -86,8 +88,8 @@ class HatValueTest : public GamepadHandlerTest,
 TEST_P(HatValueTest, ReadsTheDirection) {
   const HatValueCase& c = GetParam();
   ScriptedDevice script;
-  script.value_caps = {ValueCap(0x39, c.min, c.max,
-                                static_cast<USHORT>(c.bits))};
+  script.value_caps = {
+      ValueCap(0x39, c.min, c.max, static_cast<USHORT>(c.bits))};
   script.values = {{0x39, 1, c.bits}};
   const HANDLE device = AddDevice(script);
   const auto report = [&](ULONG value) {
@@ -105,23 +107,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Microsoft pads: 1..8 in 4 bits, 0 is the null state. 8 is up and
         // left, not a negative value.
-        HatValueCase{"1..8 reading 8 is up and left", 1, 8, 4, 1, 8,
-                     {Down(0, kLeft)}},
-        HatValueCase{"1..8 reading 5 is down", 1, 8, 4, 1, 5,
+        HatValueCase{
+            "1..8 reading 8 is up and left", 1, 8, 4, 1, 8, {Down(0, kLeft)}},
+        HatValueCase{"1..8 reading 5 is down",
+                     1,
+                     8,
+                     4,
+                     1,
+                     5,
                      {Up(0, kUp), Down(0, kDown)}},
         HatValueCase{"1..8 reading 0 is centred", 1, 8, 4, 1, 0, {Up(0, kUp)}},
         HatValueCase{"1..8 reading 9 is centred", 1, 8, 4, 1, 9, {Up(0, kUp)}},
-        HatValueCase{"0..7 reading 7 is up and left", 0, 7, 4, 0, 7,
-                     {Down(0, kLeft)}},
+        HatValueCase{
+            "0..7 reading 7 is up and left", 0, 7, 4, 0, 7, {Down(0, kLeft)}},
         HatValueCase{"0..7 reading 8 is centred", 0, 7, 4, 0, 8, {Up(0, kUp)}},
-        HatValueCase{"0..7 reading 15 is centred", 0, 7, 4, 0, 15,
-                     {Up(0, kUp)}},
-        HatValueCase{"-4..3 reading 0xF (-1) is direction 3", -4, 3, 4, 0xC,
-                     0xF, {Up(0, kUp), Down(0, kDown), Down(0, kRight)}},
-        HatValueCase{"0..239 in 16 bits reading 7 is up and left", 0, 239, 16,
-                     0, 7, {Down(0, kLeft)}},
-        HatValueCase{"0..239 reading 8 is centred", 0, 239, 16, 0, 8,
-                     {Up(0, kUp)}}));
+        HatValueCase{
+            "0..7 reading 15 is centred", 0, 7, 4, 0, 15, {Up(0, kUp)}},
+        HatValueCase{"-4..3 reading 0xF (-1) is direction 3",
+                     -4,
+                     3,
+                     4,
+                     0xC,
+                     0xF,
+                     {Up(0, kUp), Down(0, kDown), Down(0, kRight)}},
+        HatValueCase{"0..239 in 16 bits reading 7 is up and left",
+                     0,
+                     239,
+                     16,
+                     0,
+                     7,
+                     {Down(0, kLeft)}},
+        HatValueCase{
+            "0..239 reading 8 is centred", 0, 239, 16, 0, 8, {Up(0, kUp)}}),
+    CaseName());
 
 TEST_F(GamepadHandlerTest, HatHeldAtTheFirstReportSendsOnlyItsRelease) {
   const HANDLE device = AddDevice(StandardPad());

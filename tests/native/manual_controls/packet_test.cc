@@ -81,9 +81,9 @@ TEST_F(GamepadHandlerTest, FirstPacketWithThreeReportsSendsFromTheSecond) {
   PadState pressed = moved;
   pressed.buttons = {3};
 
-  EXPECT_TRUE(SendPacket(device, kPadReportLength,
-                         {PadReport(rest), PadReport(moved),
-                          PadReport(pressed)}));
+  EXPECT_TRUE(
+      SendPacket(device, kPadReportLength,
+                 {PadReport(rest), PadReport(moved), PadReport(pressed)}));
 
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, 1.0), Down(0, 99)));
 }
@@ -156,24 +156,28 @@ TEST_P(DroppedPacketTest, IsDroppedWithoutLookup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, DroppedPacketTest,
-    ::testing::Values(
-        DroppedCase{"size query leaves the size at 0",
-                    [](ScriptedRawInput::Packet& p) { p.reported_size = 0; }},
-        DroppedCase{"fetch returns another size",
-                    [](ScriptedRawInput::Packet& p) {
-                      p.fetch_result = static_cast<UINT>(p.bytes.size() - 1);
-                    }},
-        DroppedCase{"not from a HID device",
-                    [](ScriptedRawInput::Packet& p) {
-                      p.bytes[0] = 0;  // RIM_TYPEMOUSE
-                    }},
-        DroppedCase{"header only", [](ScriptedRawInput::Packet& p) {
-                      p.bytes.resize(sizeof(RAWINPUTHEADER));
-                    }},
-        DroppedCase{"header and dwSizeHid, no dwCount",
-                    [](ScriptedRawInput::Packet& p) {
-                      p.bytes.resize(sizeof(RAWINPUTHEADER) + 4);
-                    }}));
+    ::testing::Values(DroppedCase{"size query leaves the size at 0",
+                                  [](ScriptedRawInput::Packet& p) {
+                                    p.reported_size = 0;
+                                  }},
+                      DroppedCase{"fetch returns another size",
+                                  [](ScriptedRawInput::Packet& p) {
+                                    p.fetch_result =
+                                        static_cast<UINT>(p.bytes.size() - 1);
+                                  }},
+                      DroppedCase{"not from a HID device",
+                                  [](ScriptedRawInput::Packet& p) {
+                                    p.bytes[0] = 0;  // RIM_TYPEMOUSE
+                                  }},
+                      DroppedCase{"header only",
+                                  [](ScriptedRawInput::Packet& p) {
+                                    p.bytes.resize(sizeof(RAWINPUTHEADER));
+                                  }},
+                      DroppedCase{"header and dwSizeHid, no dwCount",
+                                  [](ScriptedRawInput::Packet& p) {
+                                    p.bytes.resize(sizeof(RAWINPUTHEADER) + 4);
+                                  }}),
+    CaseName());
 
 // Only reports that lie wholly inside the fetched bytes are decoded,
 // whatever the header claims.
@@ -216,12 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"claims three, carries two", 3, 3, 6, 2},
         BoundsCase{"last report cut short", 3, 3, 8, 2},
         BoundsCase{"claims a report longer than the packet", 64, 1, 6, 0},
-        BoundsCase{"count times size wraps to 0 in 32 bits", 0x80000000u, 2,
-                   6, 0},
+        BoundsCase{"count times size wraps to 0 in 32 bits", 0x80000000u, 2, 6,
+                   0},
         BoundsCase{"count times size wraps below the carried size", 3,
                    0x55555556u, 6, 2},
         BoundsCase{"zero-length reports", 0, 5, 6, 0},
-        BoundsCase{"no reports", 3, 0, 6, 0}));
+        BoundsCase{"no reports", 3, 0, 6, 0}),
+    CaseName());
 
 }  // namespace
 }  // namespace ostrel::test

@@ -32,18 +32,17 @@ TEST_F(GamepadHandlerTest, RemovalReleasesKeysButtonsAndAxesInOrder) {
   const HANDLE device = AddDevice(DuplicatingPad());
   SendReport(device, {0, 128, 128, 0, 8, 0, 0, 0, 0});
   SendReport(device, {0, 128, 255, 200, 3, 13, 4, 1, 0});
-  ASSERT_THAT(Events(), ElementsAre(Axis(0, 1, 1.0), Axis(0, 17, 200 / 255.0),
-                                    Down(0, 20), Down(0, 22), Down(0, 96),
-                                    Down(0, 100)));
+  ASSERT_THAT(Events(),
+              ElementsAre(Axis(0, 1, 1.0), Axis(0, 17, 200 / 255.0),
+                          Down(0, 20), Down(0, 22), Down(0, 96), Down(0, 100)));
 
   handler->OnDeviceRemoved(device);
 
   // D-pad keys 19..22, then buttons by usage (13 has no key code), then the
   // axes away from rest once per usage in discovery order. X counts as at
   // rest: its first descriptor reads 128 as 0.0039.
-  EXPECT_THAT(Events(), ElementsAre(Up(0, 20), Up(0, 22), Up(0, 96),
-                                    Up(0, 100), Axis(0, 1, 0.0),
-                                    Axis(0, 17, 0.0)));
+  EXPECT_THAT(Events(), ElementsAre(Up(0, 20), Up(0, 22), Up(0, 96), Up(0, 100),
+                                    Axis(0, 1, 0.0), Axis(0, 17, 0.0)));
 }
 
 TEST_F(GamepadHandlerTest, RemovedDeviceIsForgottenAndComesBackAsNew) {

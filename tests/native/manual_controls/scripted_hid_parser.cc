@@ -85,9 +85,9 @@ NTSTATUS ScriptedHidParser::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
                   [](BYTE b) { return b != 0; })) {
     Misuse("HidP_GetValueCaps", "array not zero-filled");
   }
-  const std::size_t filled = std::min(
-      device->value_caps_filled.value_or(device->value_caps.size()),
-      static_cast<std::size_t>(*value_caps_length));
+  const std::size_t filled =
+      std::min(device->value_caps_filled.value_or(device->value_caps.size()),
+               static_cast<std::size_t>(*value_caps_length));
   std::copy_n(device->value_caps.begin(), filled, value_caps);
   *value_caps_length = static_cast<USHORT>(filled);
   return device->value_caps_status;

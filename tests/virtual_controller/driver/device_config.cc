@@ -117,6 +117,12 @@ NTSTATUS LoadDeviceConfig(PDEVICE_OBJECT physical_device,
                 descriptor->DataLength);
   device->report_descriptor_length = descriptor->DataLength;
   ExFreePoolWithTag(descriptor, kPoolTag);
+  device->lengths_known =
+      ComputeReportLengths(device->report_descriptor,
+                           device->report_descriptor_length, &device->lengths);
+  if (!device->lengths_known) {
+    DbgPrint("ostrel_vhid: instance %lu: report lengths unknown\n", instance);
+  }
 
   ReadProduct(key.get(), device);
   return STATUS_SUCCESS;

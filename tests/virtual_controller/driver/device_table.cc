@@ -54,6 +54,18 @@ VirtualDevice* FindDevice(ULONG instance) {
   return nullptr;
 }
 
+// STATUS_SUCCESS when hidclass will pass the report on.
+NTSTATUS CheckLength(const VirtualDevice& device, const UCHAR* bytes,
+                     ULONG length) {
+  if (length > device.read_buffer_length) return STATUS_INVALID_BUFFER_SIZE;
+  if (!device.lengths_known) return STATUS_SUCCESS;
+  const ULONG expected = InputReportLength(
+      device.lengths, device.lengths.uses_report_ids ? bytes[0] : 0);
+  if (expected == 0) return STATUS_NOT_FOUND;
+  // Longer is fine: hidclass passes the extra bytes on. Shorter is not.
+  return length < expected ? STATUS_INVALID_BUFFER_SIZE : STATUS_SUCCESS;
+}
+
 void CompleteRead(PIRP irp, const QueuedReport* report) {
   RtlCopyMemory(irp->UserBuffer, report->bytes, report->length);
   irp->IoStatus.Status = STATUS_SUCCESS;
@@ -150,6 +162,7 @@ NTSTATUS DeviceTableRead(VirtualDevice* device, PIRP irp) {
         report = nullptr;
       }
     }
+    if (report != nullptr) ++device->delivered_reports;
     if (refusal == STATUS_SUCCESS && report == nullptr) {
       irp->Tail.Overlay.DriverContext[0] = device;
       IoMarkIrpPending(irp);
@@ -198,16 +211,19 @@ NTSTATUS DeviceTableFeed(ULONG instance, const UCHAR* bytes, ULONG length) {
       status = STATUS_NO_SUCH_DEVICE;
     } else if (device->read_buffer_length == 0) {
       status = STATUS_DEVICE_NOT_READY;
-    } else if (length > device->read_buffer_length) {
-      status = STATUS_INVALID_BUFFER_SIZE;
-    } else if (device->queue_count == 0 &&
-               (read = ClaimPendingRead(device)) != nullptr) {
-      // Delivered below, outside the lock.
-    } else if (device->queue_count == kMaxQueuedReports) {
-      status = STATUS_DEVICE_BUSY;
     } else {
-      PushReport(device, report);
-      report = nullptr;
+      status = CheckLength(*device, bytes, length);
+    }
+    if (NT_SUCCESS(status)) {
+      if (device->queue_count == 0 &&
+          (read = ClaimPendingRead(device)) != nullptr) {
+        ++device->delivered_reports;  // completed below, outside the lock
+      } else if (device->queue_count == kMaxQueuedReports) {
+        status = STATUS_DEVICE_BUSY;
+      } else {
+        PushReport(device, report);
+        report = nullptr;
+      }
     }
   }
   if (read != nullptr) CompleteRead(read, report);
@@ -228,9 +244,11 @@ void DeviceTableList(DeviceList* list) {
     state.instance = device->instance;
     state.vendor_id = device->vendor_id;
     state.product_id = device->product_id;
-    state.flags = device->read_buffer_length != 0 ? kStateReading : 0;
+    state.flags = (device->read_buffer_length != 0 ? kStateReading : 0) |
+                  (device->pending_read != nullptr ? kStateReadPending : 0);
     state.read_buffer_length = device->read_buffer_length;
     state.queued_reports = device->queue_count;
+    state.delivered_reports = device->delivered_reports;
     state.dropped_reports = device->dropped_reports;
   }
 }

@@ -61,6 +61,11 @@ static_assert(sizeof(HID_DEVICE_ATTRIBUTES) == 32, "documented layout");
 constexpr ULONG kHidStringManufacturer = 14;
 constexpr ULONG kHidStringProduct = 15;
 constexpr ULONG kHidStringSerialNumber = 16;
+// Wine 8's hidclass asks with 1, 2 and 3 instead (the order of the
+// HID_STRING_TYPE enumeration); answer both.
+constexpr ULONG kWineHidStringManufacturer = 1;
+constexpr ULONG kWineHidStringProduct = 2;
+constexpr ULONG kWineHidStringSerialNumber = 3;
 
 // HID_CTL_CODE(id): CTL_CODE(FILE_DEVICE_KEYBOARD, id, METHOD_NEITHER,
 // FILE_ANY_ACCESS).

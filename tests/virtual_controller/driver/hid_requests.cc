@@ -63,12 +63,15 @@ NTSTATUS GetString(const VirtualDevice& device, PIRP irp, ULONG capacity,
   const wchar_t* text = nullptr;
   switch (request & 0xFFFF) {
     case kHidStringManufacturer:
+    case kWineHidStringManufacturer:
       text = kManufacturer;
       break;
     case kHidStringProduct:
+    case kWineHidStringProduct:
       text = device.product;
       break;
     case kHidStringSerialNumber:
+    case kWineHidStringSerialNumber:
       FormatSerial(device.instance, serial);
       text = serial;
       break;
@@ -102,7 +105,6 @@ NTSTATUS NTAPI DispatchHidRequest(PDEVICE_OBJECT device_object, PIRP irp) {
       status = GetAttributes(device, irp, capacity);
       break;
     case IOCTL_HID_GET_STRING:
-      DbgPrint("VHIDDBG get_string t3=%p in=%lu out=%lu sysbuf=%p\n", stack->Parameters.DeviceIoControl.Type3InputBuffer, stack->Parameters.DeviceIoControl.InputBufferLength, capacity, irp->AssociatedIrp.SystemBuffer);
       status = GetString(
           device, irp, capacity,
           reinterpret_cast<ULONG_PTR>(

@@ -59,6 +59,7 @@ struct FeedRequest {
 
 // DeviceState::flags
 constexpr unsigned long kStateReading = 1;  // hidclass has asked for input
+constexpr unsigned long kStateReadPending = 2;  // a read waits for a report
 
 struct DeviceState {
   unsigned long instance;
@@ -68,6 +69,8 @@ struct DeviceState {
   // Size of hidclass's read buffer; a longer report cannot be delivered.
   unsigned long read_buffer_length;
   unsigned long queued_reports;
+  // Reports handed to hidclass.
+  unsigned long delivered_reports;
   // Reports fed and accepted that the driver later could not deliver.
   unsigned long dropped_reports;
 };

@@ -4,6 +4,7 @@
 #define TESTS_VIRTUAL_CONTROLLER_DRIVER_VIRTUAL_DEVICE_H_
 
 #include "kernel.h"
+#include "report_lengths.h"
 #include "vhid_protocol.h"
 
 namespace vhid {
@@ -27,12 +28,17 @@ struct VirtualDevice {
   UCHAR* report_descriptor;
   ULONG report_descriptor_length;
   WCHAR product[kMaxProductChars + 1];
+  // From the report descriptor; when it cannot be parsed, only hidclass's
+  // read buffer bounds a fed report.
+  bool lengths_known;
+  ReportLengths lengths;
 
   // Guarded by the table lock.
   bool in_table;
   // The one read request hidclass keeps outstanding, when we hold it.
   PIRP pending_read;
   ULONG read_buffer_length;
+  ULONG delivered_reports;
   ULONG dropped_reports;
   QueuedReport* queue[kMaxQueuedReports];
   ULONG queue_head;
@@ -50,8 +56,10 @@ void DeviceTableRemove(VirtualDevice* device);
 NTSTATUS DeviceTableRead(VirtualDevice* device, PIRP irp);
 
 // Hands a report to the device's pending read or queues it. Fails when the
-// instance is unknown, hidclass has not asked for input yet, the report
-// does not fit hidclass's read buffer, or the queue is full.
+// instance is unknown, hidclass has not asked for input yet, the report's ID
+// names no input report, the report is shorter than that input report
+// (hidclass would drop it unseen) or longer than hidclass's read buffer, or
+// the queue is full.
 NTSTATUS DeviceTableFeed(ULONG instance, const UCHAR* bytes, ULONG length);
 
 void DeviceTableList(DeviceList* list);

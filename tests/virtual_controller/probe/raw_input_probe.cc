@@ -3,11 +3,14 @@
 // prints one line per raw input packet and device notice:
 //
 //   ready hwnd=0x.. foreground=0|1 qpc_frequency=N
-//   arrival handle=0x.. name=<device interface path>
+//   arrival handle=0x.. name=<device interface path, or empty>
+//   name handle=0x.. name=<path> ms=<since the arrival>
 //   input handle=0x.. size=<dwSizeHid> count=<dwCount> data=<hex> qpc=N
 //   removal handle=0x..
 //
-// `data` is every report of the packet, back to back. `qpc` is
+// Wine sends the arrival notice before it can name the device; the probe
+// then asks again every few milliseconds and prints a "name" line once
+// GetRawInputDeviceInfo answers. `data` is every report of the packet, back to back. `qpc` is
 // QueryPerformanceCounter on receipt, comparable with vhid.exe's feed
 // stamps. The probe ends on end of input or a "quit" line on stdin.
 //
@@ -26,10 +29,18 @@
 namespace {
 
 constexpr UINT_PTR kForegroundTimer = 1;
+constexpr UINT_PTR kNameTimer = 2;
+constexpr UINT kNamePollMs = 10;
 constexpr UINT kForegroundPollMs = 20;
 constexpr int kForegroundPolls = 500;  // 10 s, then report not foreground
 
+struct UnnamedDevice {
+  HANDLE handle;
+  ULONGLONG arrived_ms;
+};
+
 HWND g_window = nullptr;
+std::vector<UnnamedDevice> g_unnamed;
 bool g_ready = false;
 int g_polls = 0;
 
@@ -115,6 +126,42 @@ void PrintInput(HRAWINPUT packet) {
             " qpc=" + std::to_string(received.QuadPart));
 }
 
+void PrintArrival(HWND window, HANDLE device) {
+  const std::string name = DeviceName(device);
+  PrintLine("arrival handle=" + HandleText(device) + " name=" + name);
+  if (!name.empty()) return;
+  g_unnamed.push_back({device, GetTickCount64()});
+  SetTimer(window, kNameTimer, kNamePollMs, nullptr);
+}
+
+// Stops asking after a removal notice or a minute.
+void RetryNames(HWND window) {
+  for (std::size_t i = 0; i < g_unnamed.size();) {
+    const UnnamedDevice device = g_unnamed[i];
+    const std::string name = DeviceName(device.handle);
+    const ULONGLONG waited = GetTickCount64() - device.arrived_ms;
+    if (name.empty() && waited < 60000) {
+      ++i;
+      continue;
+    }
+    if (!name.empty()) {
+      PrintLine("name handle=" + HandleText(device.handle) + " name=" + name +
+                " ms=" + std::to_string(waited));
+    }
+    g_unnamed.erase(g_unnamed.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (g_unnamed.empty()) KillTimer(window, kNameTimer);
+}
+
+void ForgetUnnamed(HANDLE device) {
+  for (std::size_t i = 0; i < g_unnamed.size(); ++i) {
+    if (g_unnamed[i].handle == device) {
+      g_unnamed.erase(g_unnamed.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
 void ReportReadyOnce(HWND window) {
   if (g_ready) return;
   const bool foreground = GetForegroundWindow() == window;
@@ -137,15 +184,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
     case WM_INPUT_DEVICE_CHANGE: {
       const HANDLE device = reinterpret_cast<HANDLE>(lparam);
       if (wparam == GIDC_ARRIVAL) {
-        PrintLine("arrival handle=" + HandleText(device) +
-                  " name=" + DeviceName(device));
+        PrintArrival(window, device);
       } else if (wparam == GIDC_REMOVAL) {
+        ForgetUnnamed(device);
         PrintLine("removal handle=" + HandleText(device));
       }
       return 0;
     }
     case WM_TIMER:
       if (wparam == kForegroundTimer) ReportReadyOnce(window);
+      if (wparam == kNameTimer) RetryNames(window);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

@@ -361,14 +361,16 @@ bool List(const std::string& separator, std::string* result) {
     if (!control.List(&list, result)) return false;
     for (unsigned long i = 0; i < list.listed; ++i) {
       const DeviceState& state = list.devices[i];
-      char line[160];
+      char line[200];
       std::snprintf(line, sizeof(line),
                     "served instance=%lu vid=%04x pid=%04x reading=%d "
-                    "read_buffer=%lu queued=%lu dropped=%lu",
+                    "read_pending=%d read_buffer=%lu queued=%lu "
+                    "delivered=%lu dropped=%lu",
                     state.instance, state.vendor_id, state.product_id,
                     (state.flags & kStateReading) != 0 ? 1 : 0,
+                    (state.flags & kStateReadPending) != 0 ? 1 : 0,
                     state.read_buffer_length, state.queued_reports,
-                    state.dropped_reports);
+                    state.delivered_reports, state.dropped_reports);
       lines.push_back(line);
     }
   } else {
@@ -406,13 +408,16 @@ bool Cleanup(const std::vector<std::string>& args, std::string* result) {
   for (const OwnedDevice& device : devices) {
     if (!RemoveRootDevice(device.instance_id, result)) return false;
   }
+  // A driver built from other sources answers the list differently; stopping
+  // the service unloads it all the same, so only a driver that answers is
+  // waited for.
   const bool drained = WaitUntil(
       [] {
         ControlClient control;
         std::string error;
         DeviceList list = {};
-        return !control.Open(&error) ||
-               (control.List(&list, &error) && list.total == 0);
+        return !control.Open(&error) || !control.List(&list, &error) ||
+               list.total == 0;
       },
       timeout_ms);
   if (!drained) {

@@ -12,11 +12,17 @@ std::string FeedFailure(unsigned long instance, DWORD code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST:
+    case ERROR_NO_SUCH_DEVICE:
       return who + " is not plugged in";
     case ERROR_NOT_READY:
       return who + " has not been started by hidclass yet";
+    case ERROR_NOT_FOUND:
+      return "the report's first byte is not the ID of an input report of " +
+             who;
     case ERROR_INVALID_USER_BUFFER:
-      return "report is longer than the input reports of " + who;
+      return "report length does not fit " + who +
+             ": shorter than the input report its ID declares, or longer "
+             "than its longest input report";
     case ERROR_BUSY:
       return who + ": report queue stayed full (hidclass is not reading)";
     case ERROR_INVALID_PARAMETER:

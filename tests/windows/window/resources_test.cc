@@ -73,9 +73,16 @@ class ResourcesTest : public ::testing::Test {
 
 // The opening tag of the first `element` in `xml`, or "".
 std::string Tag(const std::string& xml, const std::string& element) {
-  const size_t start = xml.find("<" + element);
-  if (start == std::string::npos) return "";
-  return xml.substr(start, xml.find('>', start) - start + 1);
+  const std::string opening = "<" + element;
+  for (size_t start = xml.find(opening); start != std::string::npos;
+       start = xml.find(opening, start + 1)) {
+    // Not a longer name that begins with this one.
+    const char next = xml[start + opening.size()];
+    if (next == ' ' || next == '>' || next == '/') {
+      return xml.substr(start, xml.find('>', start) - start + 1);
+    }
+  }
+  return "";
 }
 
 // The text between the first `element`'s tags, or "".

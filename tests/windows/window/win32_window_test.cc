@@ -329,7 +329,9 @@ TEST_F(Win32WindowTest, ClosingPostsQuitOnlyWhenAsked) {
     ASSERT_TRUE(pumped.condition_met) << "WM_CLOSE did not destroy the window";
     if (!pumped.quit_seen) pumped = PumpMessagesUntil([] { return true; });
     EXPECT_EQ(pumped.quit_seen, quit_on_close);
-    if (pumped.quit_seen) EXPECT_EQ(pumped.quit_code, 0u);
+    if (pumped.quit_seen) {
+      EXPECT_EQ(pumped.quit_code, 0u);
+    }
     EXPECT_EQ(window.WindowHandle(), nullptr);
   }
 }

@@ -1,0 +1,126 @@
+"""The virtual controller seen through raw input: plugging, reports,
+refused reports, removal, and clean-up of the prefix."""
+
+import os
+
+import pytest
+
+from vhid_fixture import VhidError
+
+DS4 = ("ds4_usb", 0x054C, 0x05C4)            # report ID 1, 64 bytes
+WINGMAN = ("logitech_wingman_force3d", 0x046D, 0xC283)  # no IDs, 7 bytes
+SAITEK = ("saitek_gamepad_ff", 0x06A3, 0xFF0D)  # ID 1: 7 bytes, ID 2: 3
+NEXUS = ("nexus_player_gamepad", 0x18D1, 0x2C40)  # ID 1: 9 bytes
+
+
+def descriptor(corpus, device):
+    return os.path.join(corpus, "descriptors", device[0] + ".hex")
+
+
+def plug(vhid, probe, corpus, device, instance):
+    """Plugs `device` and returns its raw input handle from the arrival."""
+    path = vhid.plug(descriptor(corpus, device), device[1], device[2],
+                     instance)
+    return probe.wait_arrival(path)["handle"]
+
+
+def ds4_report(lx, ly, buttons):
+    """A DualShock 4 USB input report: ID 1, sticks, hat+buttons, 64 bytes."""
+    report = bytes([0x01, lx, ly, 0x80, 0x80, 0x08 | buttons, 0x00, 0x00])
+    return report + bytes(64 - len(report))
+
+
+def test_reports_reach_the_window_exactly_and_unplug_sends_removal(
+        vhid, probe, corpus):
+    handle = plug(vhid, probe, corpus, DS4, 1)
+    reports = [ds4_report(0x00, 0x80, 0x10), ds4_report(0x80, 0xFF, 0x20),
+               ds4_report(0xFF, 0x00, 0x00)]
+    vhid.feed(1, *reports)
+    assert probe.wait_reports(handle, 3) == reports
+    for packet in probe.inputs(handle):
+        assert packet["size"] == 64
+    vhid.unplug(1)
+    probe.wait_removal(handle)
+
+
+def test_a_device_without_report_ids_gets_a_zero_byte_in_front(
+        vhid, probe, corpus):
+    handle = plug(vhid, probe, corpus, WINGMAN, 2)
+    vhid.feed(2, bytes.fromhex("11223344556677"))
+    assert probe.wait_reports(handle, 1) == [bytes.fromhex("0011223344556677")]
+    vhid.unplug(2)
+    probe.wait_removal(handle)
+
+
+def test_a_burst_arrives_complete_and_in_order(vhid, probe, corpus):
+    handle = plug(vhid, probe, corpus, DS4, 3)
+    reports = [ds4_report(i, 255 - i, i % 16 << 4) for i in range(60)]
+    vhid.feed(3, *reports)
+    assert probe.wait_reports(handle, 60) == reports
+    vhid.unplug(3)
+    probe.wait_removal(handle)
+
+
+def test_corpus_reports_fed_from_a_file(vhid, probe, corpus):
+    handle = plug(vhid, probe, corpus, NEXUS, 4)
+    path = os.path.join(corpus, "reports", NEXUS[0] + ".txt")
+    expected = [bytes.fromhex(line.split("#")[0])
+                for line in open(path) if line.split("#")[0].strip()]
+    stamps = vhid.feed_file(4, path)
+    assert len(stamps) == len(expected)
+    assert probe.wait_reports(handle, len(expected)) == expected
+    vhid.unplug(4)
+    probe.wait_removal(handle)
+
+
+@pytest.mark.parametrize("instance,report,reason", [
+    # hidclass would drop a report shorter than its ID's input report
+    (5, "010102030405", "does not fit"),
+    (5, "0201", "does not fit"),
+    # longer than the longest input report (ID 1, 7 bytes)
+    (5, "0101020304050607", "does not fit"),
+    (5, "03aabbcc", "not the ID of an input report"),
+    (6, "01010203040506", "is not plugged in"),
+    (5, "01 0", "odd number of hex digits"),
+])
+def test_refused_reports_fail_and_never_arrive(vhid, probe, corpus, instance,
+                                               report, reason):
+    handle = plug(vhid, probe, corpus, SAITEK, 5)
+    with pytest.raises(VhidError, match=reason):
+        vhid.command("feed", instance, report)
+    # Reports reach the window in feed order, so the good report fed next is
+    # the first one it sees only if the refused one never got through.
+    vhid.feed(5, bytes.fromhex("02aabb"))
+    assert probe.wait_reports(handle, 1) == [bytes.fromhex("02aabb00000000")]
+    vhid.unplug(5)
+    probe.wait_removal(handle)
+
+
+def test_plugging_an_instance_again_replaces_the_old_device(
+        vhid, probe, corpus):
+    old = plug(vhid, probe, corpus, DS4, 7)
+    new = plug(vhid, probe, corpus, WINGMAN, 7)
+    probe.wait_removal(old)
+    vhid.feed(7, bytes.fromhex("01020304050607"))
+    assert probe.wait_reports(new, 1) == [bytes.fromhex("0001020304050607")]
+    assert "instance=7 vid=046d pid=c283" in vhid.list()
+    vhid.unplug(7)
+    probe.wait_removal(new)
+
+
+def test_cleanup_removes_devices_and_service_and_plugging_works_after(
+        vhid, probe, corpus):
+    first = plug(vhid, probe, corpus, DS4, 8)
+    second = plug(vhid, probe, corpus, SAITEK, 9)
+    vhid.cleanup()
+    probe.wait_removal(first)
+    probe.wait_removal(second)
+    state = vhid.list()
+    assert "registered" not in state and "served" not in state, state
+    assert "service absent" in state, state
+    # The driver loads again into the device host it was unloaded from.
+    handle = plug(vhid, probe, corpus, SAITEK, 9)
+    vhid.feed(9, bytes.fromhex("0102030405060708")[:7])
+    assert probe.wait_reports(handle, 1) == [bytes.fromhex("01020304050607")]
+    vhid.unplug(9)
+    probe.wait_removal(handle)
