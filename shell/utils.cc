@@ -43,9 +43,8 @@ std::string WideToUtf8(const wchar_t* text) {
 
   // WC_ERR_INVALID_CHARS: an unpaired surrogate fails the whole conversion
   // instead of turning into a replacement character.
-  const int size_with_terminator =
-      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr,
-                            0, nullptr, nullptr);
+  const int size_with_terminator = ::WideCharToMultiByte(
+      CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
   const int target_length = size_with_terminator - 1;
   if (size_with_terminator == 0 || target_length == 0) return std::string();
 

@@ -34,8 +34,7 @@ class Win32Window {
   // nearest `origin`; `size` is not used. A window that this object already
   // holds is destroyed first. False when there is no monitor information, no
   // native window, or OnCreate fails.
-  bool Create(const std::wstring& title, const Point& origin,
-              const Size& size);
+  bool Create(const std::wstring& title, const Point& origin, const Size& size);
 
   // Always true.
   bool Show();

@@ -211,13 +211,19 @@ class RawInputProbe:
                                 None),
             "the probe window", timeout)
 
-    def wait_arrival(self, path, timeout=DEFAULT_TIMEOUT):
-        """The arrival notice of the device at `path` (any case), or the
-        later "name" line when Wine could not name it on arrival."""
+    def mark(self):
+        """A point in the event list for waits that must ignore the past."""
+        with self._changed:
+            return len(self._events)
+
+    def wait_arrival(self, path, since=0, timeout=DEFAULT_TIMEOUT):
+        """The arrival notice of the device at `path` (any case) after
+        `since`, or the "name" line that follows when Wine could not name
+        the device on arrival."""
         wanted = path.lower()
         return self.wait_for(
             lambda events: next(
-                (e for e in events if e["kind"] in ("arrival", "name")
+                (e for e in events[since:] if e["kind"] in ("arrival", "name")
                  and e.get("name", "").lower() == wanted), None),
             f"the arrival of {path}", timeout)
 

@@ -88,6 +88,10 @@ status=$?
 kill "$watchdog" 2>/dev/null
 wait "$watchdog" 2>/dev/null
 
+# A moment for what is already on its way out (a Windows child ending with
+# its parent) before anything counts as left behind.
+deadline=$((SECONDS + 3))
+while group_alive && ((SECONDS < deadline)); do sleep 0.1; done
 if group_alive; then
   echo "run_in_wine: ending processes left behind by $program:" >&2
   ps -o pid=,args= -g "$leader" >&2 || true

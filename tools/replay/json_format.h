@@ -15,7 +15,7 @@ std::string ShortestDouble(double value);
 
 // Appends `value` as JSON: null, booleans, both integer widths, doubles
 // (finite only), strings, lists, and maps whose keys are strings, in the
-// map's own order. Returns false, leaving `out` unspecified, for anything
+// map's own order. Returns false, with `out` partly written, for anything
 // else (typed lists, custom values, non-string keys, non-finite doubles).
 bool AppendJson(const flutter::EncodableValue& value, std::string* out);
 

@@ -131,8 +131,7 @@ EncodableValue StandardCodecSerializer::ReadValue(
 }
 
 EncodableValue StandardCodecSerializer::ReadValueOfType(
-    uint8_t type,
-    ByteStreamReader* stream) const {
+    uint8_t type, ByteStreamReader* stream) const {
   switch (type) {
     case kNull:
       return EncodableValue();
@@ -228,12 +227,12 @@ void StandardCodecSerializer::WriteValue(const EncodableValue& value,
         } else if constexpr (std::is_same_v<T, std::string>) {
           stream->WriteByte(kString);
           WriteSize(alternative.size(), stream);
-          stream->WriteBytes(reinterpret_cast<const uint8_t*>(alternative.data()),
-                             alternative.size());
+          stream->WriteBytes(
+              reinterpret_cast<const uint8_t*>(alternative.data()),
+              alternative.size());
         } else if constexpr (kIsOneOf<T, std::vector<uint8_t>,
                                       std::vector<int32_t>,
-                                      std::vector<int64_t>,
-                                      std::vector<double>,
+                                      std::vector<int64_t>, std::vector<double>,
                                       std::vector<float>>) {
           using Element = typename T::value_type;
           stream->WriteByte(std::is_same_v<Element, uint8_t>   ? kUInt8List

@@ -21,8 +21,7 @@ StandardMessageCodec::StandardMessageCodec(
 StandardMessageCodec::~StandardMessageCodec() = default;
 
 std::unique_ptr<EncodableValue> StandardMessageCodec::DecodeMessageInternal(
-    const uint8_t* binary_message,
-    const size_t message_size) const {
+    const uint8_t* binary_message, const size_t message_size) const {
   ByteBufferStreamReader stream(binary_message, message_size);
   EncodableValue value = serializer_->ReadValue(&stream);
   if (stream.failed() || stream.remaining() != 0) {

@@ -78,16 +78,15 @@ StandardMethodCodec::EncodeSuccessEnvelopeInternal(
 
 std::unique_ptr<std::vector<uint8_t>>
 StandardMethodCodec::EncodeErrorEnvelopeInternal(
-    const std::string& error_code,
-    const std::string& error_message,
+    const std::string& error_code, const std::string& error_message,
     const EncodableValue* error_details) const {
   auto encoded = std::make_unique<std::vector<uint8_t>>();
   ByteBufferStreamWriter stream(encoded.get());
   stream.WriteByte(kErrorEnvelope);
   serializer_->WriteValue(EncodableValue(error_code), &stream);
-  serializer_->WriteValue(error_message.empty() ? EncodableValue()
-                                                : EncodableValue(error_message),
-                          &stream);
+  serializer_->WriteValue(
+      error_message.empty() ? EncodableValue() : EncodableValue(error_message),
+      &stream);
   serializer_->WriteValue(error_details ? *error_details : EncodableValue(),
                           &stream);
   if (stream.failed()) {
@@ -97,8 +96,7 @@ StandardMethodCodec::EncodeErrorEnvelopeInternal(
 }
 
 bool StandardMethodCodec::DecodeAndProcessResponseEnvelopeInternal(
-    const uint8_t* response,
-    size_t response_size,
+    const uint8_t* response, size_t response_size,
     MethodResult<EncodableValue>* result) const {
   if (response_size == 0) {
     if (result) {

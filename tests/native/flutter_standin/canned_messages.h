@@ -10,6 +10,8 @@
 
 namespace ostrel::test {
 
+// Laid out one field per line, as the bytes are read.
+// clang-format off
 // {"axisId": 11, "deviceId": 0, "method": "onAxisEvent", "value": 0.5}
 constexpr uint8_t kAxisEventEnvelope[] = {
     0x00,                                // success envelope
@@ -57,7 +59,7 @@ constexpr uint8_t kButtonEventEnvelope[] = {
     'm', 'e', 't', 'h', 'o', 'd',        // key "method"
     0x07, 0x0D,                          // string, 13 bytes
     'o', 'n', 'B', 'u', 't', 't', 'o', 'n',  // "onButtonEvent"
-    'E', 'v', 'e', 'n', 't',             //
+    'E', 'v', 'e', 'n', 't',             //   (continued)
 };
 static_assert(sizeof(kButtonEventEnvelope) == 67, "button event envelope");
 
@@ -76,8 +78,8 @@ constexpr uint8_t kNoActiveStreamEnvelope[] = {
     'e', 'r', 'r', 'o', 'r',             // code
     0x07, 0x1A,                          // string, 26 bytes
     'N', 'o', ' ', 'a', 'c', 't', 'i', 'v', 'e', ' ',  // message
-    's', 't', 'r', 'e', 'a', 'm', ' ',   //
-    't', 'o', ' ', 'c', 'a', 'n', 'c', 'e', 'l',  //
+    's', 't', 'r', 'e', 'a', 'm', ' ',   //   (continued)
+    't', 'o', ' ', 'c', 'a', 'n', 'c', 'e', 'l',  //   (continued)
     0x00,                                // details: null
 };
 static_assert(sizeof(kNoActiveStreamEnvelope) == 37, "cancel error envelope");
@@ -96,6 +98,8 @@ constexpr uint8_t kNullSuccessEnvelope[] = {
     0x00,  // result: null
 };
 static_assert(sizeof(kNullSuccessEnvelope) == 2, "null success envelope");
+
+// clang-format on
 
 template <size_t N>
 std::vector<uint8_t> Bytes(const uint8_t (&array)[N]) {

@@ -68,9 +68,12 @@ TEST(EncodableValue, MapKeysFollowTheVariantOrder) {
 
   // Alternatives by index first, then values within one alternative.
   const std::vector<EncodableValue> expected = {
-      EncodableValue(),          EncodableValue(int32_t{9}),
-      EncodableValue(int64_t{-1}), EncodableValue("axisId"),
-      EncodableValue("deviceId"), EncodableValue("method"),
+      EncodableValue(),
+      EncodableValue(int32_t{9}),
+      EncodableValue(int64_t{-1}),
+      EncodableValue("axisId"),
+      EncodableValue("deviceId"),
+      EncodableValue("method"),
       EncodableValue("value"),
   };
   std::vector<EncodableValue> keys;

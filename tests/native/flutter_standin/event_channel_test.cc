@@ -146,8 +146,8 @@ TEST_F(EventChannelTest, ListenAgainCancelsTheOpenStreamWithoutArguments) {
   Deliver(Bytes(ostrel::test::kCancelCall));
   EXPECT_EQ(Deliver(Bytes(ostrel::test::kCancelCall)).reply,
             Bytes(ostrel::test::kNoActiveStreamEnvelope));
-  EXPECT_EQ(log_->calls, (Calls{"listen null", "cancel absent", "listen 1",
-                                "cancel null"}));
+  EXPECT_EQ(log_->calls,
+            (Calls{"listen null", "cancel absent", "listen 1", "cancel null"}));
 }
 
 TEST_F(EventChannelTest, SinkSendsEnvelopesOnTheChannelName) {
@@ -206,10 +206,10 @@ TEST_F(EventChannelTest, ListenErrorBecomesAnErrorEnvelope) {
   log_->listen_error = std::make_unique<StreamHandlerError<>>(
       "busy", "in use", std::make_unique<EncodableValue>(4));
   const std::vector<uint8_t> expected = {
-      0x01,                                      // error envelope
-      0x07, 0x04, 'b', 'u', 's', 'y',            // code
-      0x07, 0x06, 'i', 'n', ' ', 'u', 's', 'e',  // message
-      0x03, 0x04, 0x00, 0x00, 0x00,              // details: int32 4
+      0x01,                                         // error envelope
+      0x07, 0x04, 'b',  'u',  's',  'y',            // code
+      0x07, 0x06, 'i',  'n',  ' ',  'u', 's', 'e',  // message
+      0x03, 0x04, 0x00, 0x00, 0x00,                 // details: int32 4
   };
   EXPECT_EQ(Deliver(Bytes(ostrel::test::kListenCall)).reply, expected);
 }
@@ -230,8 +230,8 @@ TEST_F(EventChannelTest, UndecodableMessagesAreReportedAndGetAnEmptyReply) {
       Bytes(ostrel::test::kListenCall);
   listen_with_trailing_byte.push_back(0x00);
   const std::vector<std::vector<uint8_t>> messages = {
-      {},                                  // empty
-      {0xFF},                              // unknown type
+      {},                                    // empty
+      {0xFF},                                // unknown type
       {0x03, 0x01, 0x00, 0x00, 0x00, 0x00},  // method name is an int32
       listen_with_trailing_byte,
   };
@@ -268,7 +268,8 @@ TEST_F(EventChannelTest, InstalledHandlerAndSinksOutliveTheChannelObject) {
   // The protocol state lives on with the handler: the open stream is
   // cancelled before the next listen.
   Deliver(Bytes(ostrel::test::kListenCall));
-  EXPECT_EQ(log_->calls, (Calls{"listen null", "cancel absent", "listen null"}));
+  EXPECT_EQ(log_->calls,
+            (Calls{"listen null", "cancel absent", "listen null"}));
   log_->sinks[1]->Success();
   EXPECT_EQ(messenger_.sent().size(), 2u);
 }

@@ -36,8 +36,7 @@ class RecordingMessenger : public flutter::BinaryMessenger {
     bool reply_was_null = false;
   };
 
-  void Send(const std::string& channel,
-            const uint8_t* message,
+  void Send(const std::string& channel, const uint8_t* message,
             size_t message_size,
             flutter::BinaryReply reply = nullptr) const override {
     SentMessage sent;
@@ -75,8 +74,7 @@ class RecordingMessenger : public flutter::BinaryMessenger {
                    message.size());
   }
 
-  Delivery Deliver(const std::string& channel,
-                   const uint8_t* message,
+  Delivery Deliver(const std::string& channel, const uint8_t* message,
                    size_t message_size) {
     auto delivery = std::make_shared<Delivery>();
     auto found = handlers_.find(channel);
@@ -89,11 +87,12 @@ class RecordingMessenger : public flutter::BinaryMessenger {
     // a messenger that keeps one copy only. Nothing here touches the entry
     // after the call.
     found->second(message, message_size,
-            [delivery](const uint8_t* reply, size_t reply_size) {
-              ++delivery->reply_count;
-              delivery->reply_was_null = reply == nullptr;
-              delivery->reply.assign(reply, reply + (reply ? reply_size : 0));
-            });
+                  [delivery](const uint8_t* reply, size_t reply_size) {
+                    ++delivery->reply_count;
+                    delivery->reply_was_null = reply == nullptr;
+                    delivery->reply.assign(reply,
+                                           reply + (reply ? reply_size : 0));
+                  });
     return *delivery;
   }
 

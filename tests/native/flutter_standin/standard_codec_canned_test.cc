@@ -55,8 +55,7 @@ class EventRecorder : public flutter::MethodResult<EncodableValue> {
       value = std::make_unique<EncodableValue>(*result);
     }
   }
-  void ErrorInternal(const std::string&,
-                     const std::string&,
+  void ErrorInternal(const std::string&, const std::string&,
                      const EncodableValue*) override {}
   void NotImplementedInternal() override {}
 };

@@ -33,13 +33,9 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
+void operator delete(void* memory) noexcept { std::free(memory); }
 
-void operator delete(void* memory, size_t) noexcept {
-  std::free(memory);
-}
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -65,8 +61,8 @@ EncodableValue EveryType() {
       EncodableValue(std::vector<int64_t>{6}),
       EncodableValue(std::vector<double>{7.5}),
       EncodableValue(std::vector<float>{8.5f}),
-      EncodableValue(EncodableMap{
-          {EncodableValue("k"), EncodableValue(EncodableList{})}}),
+      EncodableValue(
+          EncodableMap{{EncodableValue("k"), EncodableValue(EncodableList{})}}),
   });
 }
 
@@ -77,8 +73,7 @@ class UnexpectedResult : public flutter::MethodResult<EncodableValue> {
 
  protected:
   void SuccessInternal(const EncodableValue*) override { ++calls; }
-  void ErrorInternal(const std::string&,
-                     const std::string&,
+  void ErrorInternal(const std::string&, const std::string&,
                      const EncodableValue*) override {
     ++calls;
   }
@@ -93,8 +88,8 @@ TEST(StandardCodecMalformed, EveryTruncationFails) {
   const StandardMethodCodec& method_codec = StandardMethodCodec::GetInstance();
   const EncodableValue value = EveryType();
   const std::vector<uint8_t> message = *message_codec.EncodeMessage(value);
-  const std::vector<uint8_t> call = *method_codec.EncodeMethodCall(
-      flutter::MethodCall<EncodableValue>(
+  const std::vector<uint8_t> call =
+      *method_codec.EncodeMethodCall(flutter::MethodCall<EncodableValue>(
           "listen", std::make_unique<EncodableValue>(value)));
   const std::vector<uint8_t> success =
       *method_codec.EncodeSuccessEnvelope(&value);
@@ -145,9 +140,11 @@ TEST(StandardCodecMalformed, LyingSizesUnknownTypesAndTrailingBytesFail) {
       {"float64 list padding cut short", {0x0B, 0x01, 0, 0}},
       {"float32 list claims 2^30",
        {0x0E, 0xFF, 0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0}},
-      {"list claims 2^32 - 1 elements", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
+      {"list claims 2^32 - 1 elements",
+       {0x0C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
       {"list claims more elements than bytes", {0x0C, 0x03, 0x00, 0x00}},
-      {"map claims 0x10000 entries", {0x0D, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x00}},
+      {"map claims 0x10000 entries",
+       {0x0D, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x00}},
       {"map entry without value", {0x0D, 0x01, 0x00}},
       {"float64 without payload", {0x06, 0, 0, 0, 0, 0, 0, 0}},
       {"int32 cut short", {0x03, 0x01, 0x02}},
@@ -225,7 +222,8 @@ TEST(StandardCodecMalformed, MethodCallsAndEnvelopesOfTheWrongShapeFail) {
       {"success with trailing byte", {0x00, 0x00, 0x00}},
       {"error code is not a string", {0x01, 0x00, 0x00, 0x00}},
       {"error message is not a string", {0x01, 0x07, 0x01, 'e', 0x01, 0x00}},
-      {"stack trace is not a string", {0x01, 0x07, 0x01, 'e', 0x00, 0x00, 0x01}},
+      {"stack trace is not a string",
+       {0x01, 0x07, 0x01, 'e', 0x00, 0x00, 0x01}},
       {"byte after the stack trace",
        {0x01, 0x07, 0x01, 'e', 0x00, 0x00, 0x00, 0x00}},
   };

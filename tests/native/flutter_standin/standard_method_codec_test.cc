@@ -1,6 +1,8 @@
 // Method calls, envelopes, the per-serializer instances, and a serializer
 // that adds an application type.
 
+#include "flutter/standard_method_codec.h"
+
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -15,7 +17,6 @@
 #include "flutter/method_result.h"
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
-#include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -55,8 +56,7 @@ class RecordingResult : public flutter::MethodResult<EncodableValue> {
   void SuccessInternal(const EncodableValue* result) override {
     outcomes.push_back({"success", Optional(result), "", ""});
   }
-  void ErrorInternal(const std::string& code,
-                     const std::string& message,
+  void ErrorInternal(const std::string& code, const std::string& message,
                      const EncodableValue* details) override {
     outcomes.push_back({"error", Optional(details), code, message});
   }
@@ -111,10 +111,10 @@ TEST(StandardMethodCodec, ErrorEnvelopeWritesAnEmptyMessageAsNull) {
       StandardMethodCodec::GetInstance().EncodeErrorEnvelope("c", "", &details);
   ASSERT_NE(encoded, nullptr);
   const std::vector<uint8_t> expected = {
-      0x01,                    // error envelope
-      0x07, 0x01, 'c',         // code
-      0x00,                    // message: null
-      0x03, 0x02, 0, 0, 0,     // details: int32 2
+      0x01,                   // error envelope
+      0x07, 0x01, 'c',        // code
+      0x00,                   // message: null
+      0x03, 0x02, 0,   0, 0,  // details: int32 2
   };
   EXPECT_EQ(*encoded, expected);
 }
@@ -124,9 +124,9 @@ TEST(StandardMethodCodec, MethodCallWithArgumentsRoundTrips) {
   const EncodableValue arguments(EncodableMap{
       {EncodableValue("rate"), EncodableValue(1.5)},
       {EncodableValue("ids"), EncodableValue(std::vector<int64_t>{1, 2})}});
-  std::unique_ptr<std::vector<uint8_t>> encoded = codec.EncodeMethodCall(
-      MethodCall<EncodableValue>("configure",
-                                 std::make_unique<EncodableValue>(arguments)));
+  std::unique_ptr<std::vector<uint8_t>> encoded =
+      codec.EncodeMethodCall(MethodCall<EncodableValue>(
+          "configure", std::make_unique<EncodableValue>(arguments)));
   ASSERT_NE(encoded, nullptr);
   std::unique_ptr<MethodCall<EncodableValue>> decoded =
       codec.DecodeMethodCall(*encoded);
@@ -162,11 +162,10 @@ class PointSerializer : public StandardCodecSerializer {
 
  protected:
   EncodableValue ReadValueOfType(
-      uint8_t type,
-      flutter::ByteStreamReader* stream) const override {
+      uint8_t type, flutter::ByteStreamReader* stream) const override {
     if (type == kPointType) {
-      return EncodableValue(
-          CustomEncodableValue(Point{stream->ReadInt32(), stream->ReadInt32()}));
+      return EncodableValue(CustomEncodableValue(
+          Point{stream->ReadInt32(), stream->ReadInt32()}));
     }
     return StandardCodecSerializer::ReadValueOfType(type, stream);
   }
@@ -174,7 +173,8 @@ class PointSerializer : public StandardCodecSerializer {
 
 TEST(StandardMethodCodec, OneInstancePerSerializer) {
   static const PointSerializer point_serializer;
-  const StandardCodecSerializer& standard = StandardCodecSerializer::GetInstance();
+  const StandardCodecSerializer& standard =
+      StandardCodecSerializer::GetInstance();
 
   EXPECT_EQ(&StandardMethodCodec::GetInstance(),
             &StandardMethodCodec::GetInstance(&standard));
@@ -222,8 +222,9 @@ TEST(StandardMethodCodec, CustomSerializerCarriesItsTypeInsideStandardOnes) {
   EXPECT_EQ(point->y, 258);
 
   // The standard codec knows no type 128.
-  EXPECT_FALSE(StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
-      encoded->data(), encoded->size(), &decoded));
+  EXPECT_FALSE(
+      StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
+          encoded->data(), encoded->size(), &decoded));
 }
 
 }  // namespace

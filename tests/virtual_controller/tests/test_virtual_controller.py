@@ -19,9 +19,10 @@ def descriptor(corpus, device):
 
 def plug(vhid, probe, corpus, device, instance):
     """Plugs `device` and returns its raw input handle from the arrival."""
+    since = probe.mark()
     path = vhid.plug(descriptor(corpus, device), device[1], device[2],
                      instance)
-    return probe.wait_arrival(path)["handle"]
+    return probe.wait_arrival(path, since)["handle"]
 
 
 def ds4_report(lx, ly, buttons):
@@ -73,25 +74,30 @@ def test_corpus_reports_fed_from_a_file(vhid, probe, corpus):
     probe.wait_removal(handle)
 
 
-@pytest.mark.parametrize("instance,report,reason", [
+# Instance 5 is a Saitek pad: input report 1 has 7 bytes, report 2 has 3.
+REFUSED = [
     # hidclass would drop a report shorter than its ID's input report
     (5, "010102030405", "does not fit"),
     (5, "0201", "does not fit"),
-    # longer than the longest input report (ID 1, 7 bytes)
+    # longer than the longest input report
     (5, "0101020304050607", "does not fit"),
     (5, "03aabbcc", "not the ID of an input report"),
     (6, "01010203040506", "is not plugged in"),
     (5, "01 0", "odd number of hex digits"),
-])
-def test_refused_reports_fail_and_never_arrive(vhid, probe, corpus, instance,
-                                               report, reason):
+]
+
+
+def test_refused_reports_fail_and_never_arrive(vhid, probe, corpus):
     handle = plug(vhid, probe, corpus, SAITEK, 5)
-    with pytest.raises(VhidError, match=reason):
-        vhid.command("feed", instance, report)
-    # Reports reach the window in feed order, so the good report fed next is
-    # the first one it sees only if the refused one never got through.
-    vhid.feed(5, bytes.fromhex("02aabb"))
-    assert probe.wait_reports(handle, 1) == [bytes.fromhex("02aabb00000000")]
+    good = [bytes([0x02, n, 0xBB]) for n in range(len(REFUSED))]
+    for (instance, report, reason), next_good in zip(REFUSED, good):
+        with pytest.raises(VhidError, match=reason):
+            vhid.command("feed", instance, report)
+        vhid.feed(5, next_good)
+    # Reports reach the window in feed order: had a refused report got
+    # through, it would sit among the good ones.
+    assert probe.wait_reports(handle, len(good)) == \
+        [report + bytes(4) for report in good]
     vhid.unplug(5)
     probe.wait_removal(handle)
 

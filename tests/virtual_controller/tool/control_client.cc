@@ -6,13 +6,17 @@
 namespace vhid {
 namespace {
 
+// ERROR_NO_SUCH_DEVICE, what STATUS_NO_SUCH_DEVICE becomes; mingw's
+// winerror.h lacks it.
+constexpr DWORD kErrorNoSuchDevice = 433;
+
 std::string FeedFailure(unsigned long instance, DWORD code) {
   const std::string who = "virtual controller " + std::to_string(instance);
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST:
-    case ERROR_NO_SUCH_DEVICE:
+    case kErrorNoSuchDevice:
       return who + " is not plugged in";
     case ERROR_NOT_READY:
       return who + " has not been started by hidclass yet";

@@ -48,8 +48,9 @@ TEST(ResolveProjectPathTest, ExecutableFolderIsAbsolute) {
   EXPECT_EQ(ResolveProjectPath(L"x", folder), folder + L"\\x");
 }
 
+// Members are public so that the table's damage functions can reach them.
 class ProjectFilesTest : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);

@@ -61,7 +61,8 @@ class RecordingRawInput : public RawInputApi {
     raw->header.hDevice = kDevice;
     raw->data.hid.dwSizeHid = 1;
     raw->data.hid.dwCount = 1;
-    return Answer(packet, data, size, [&] { packets_fetched.push_back(input); });
+    return Answer(packet, data, size,
+                  [&] { packets_fetched.push_back(input); });
   }
 
   UINT GetRawInputDeviceInfoW(HANDLE device, UINT command, void* data,
@@ -99,8 +100,8 @@ class EmptyDeviceHidParser : public HidParserApi {
     caps->UsagePage = 1;
     return HIDP_STATUS_SUCCESS;
   }
-  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE, HIDP_VALUE_CAPS*,
-                             USHORT* length, PHIDP_PREPARSED_DATA) override {
+  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE, HIDP_VALUE_CAPS*, USHORT* length,
+                             PHIDP_PREPARSED_DATA) override {
     *length = 0;
     return HIDP_STATUS_SUCCESS;
   }
@@ -108,9 +109,8 @@ class EmptyDeviceHidParser : public HidParserApi {
                                 PHIDP_PREPARSED_DATA) override {
     return 0;
   }
-  NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE,
-                              ULONG*, PHIDP_PREPARSED_DATA, PCHAR,
-                              ULONG) override {
+  NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE, ULONG*,
+                              PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
     return HIDP_STATUS_USAGE_NOT_FOUND;
   }
   NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE*,
@@ -140,8 +140,7 @@ LRESULT WINAPI RecordDefWindowProcW(HWND window, UINT message, WPARAM wparam,
   g_default_calls.push_back({window, message, wparam, lparam});
   const auto answer = g_default_results.find(message);
   if (answer != g_default_results.end()) return answer->second;
-  return g_default_patch->original<WNDPROC>()(window, message, wparam,
-                                              lparam);
+  return g_default_patch->original<WNDPROC>()(window, message, wparam, lparam);
 }
 
 int DefaultCallsFor(UINT message) {
@@ -180,9 +179,9 @@ class FlutterWindowTest : public ::testing::Test {
     view_ = ::GetWindow(top_, GW_CHILD);
     if (!created_) return;
     visible_after_create_ = ::IsWindowVisible(top_) != 0;
-    ASSERT_TRUE(
-        PumpMessagesUntil([&] { return ::IsWindowVisible(top_) != 0; })
-            .condition_met)
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+                  return ::IsWindowVisible(top_) != 0;
+                }).condition_met)
         << "no first frame";
   }
 
@@ -306,7 +305,8 @@ TEST_F(FlutterWindowTest, OnlyARemovalNoticeForgetsTheDevice) {
     MakeWindow();
     ASSERT_TRUE(created_);
 
-    ::SendMessageW(top_, WM_INPUT, RIM_INPUT, reinterpret_cast<LPARAM>(kPacket));
+    ::SendMessageW(top_, WM_INPUT, RIM_INPUT,
+                   reinterpret_cast<LPARAM>(kPacket));
     ASSERT_EQ(raw_input_.devices_discovered.size(), 1u);
     EXPECT_EQ(raw_input_.devices_discovered[0], kDevice);
 
@@ -317,7 +317,8 @@ TEST_F(FlutterWindowTest, OnlyARemovalNoticeForgetsTheDevice) {
         << "the base window's result";
     EXPECT_EQ(DefaultCallsFor(WM_INPUT_DEVICE_CHANGE), 1);
 
-    ::SendMessageW(top_, WM_INPUT, RIM_INPUT, reinterpret_cast<LPARAM>(kPacket));
+    ::SendMessageW(top_, WM_INPUT, RIM_INPUT,
+                   reinterpret_cast<LPARAM>(kPacket));
     EXPECT_EQ(raw_input_.packets_fetched.size(), 2u);
     EXPECT_EQ(raw_input_.devices_discovered.size(), c.discoveries_after_notice);
     g_default_results.clear();
@@ -358,7 +359,8 @@ TEST_F(FlutterWindowTest, MessagesConsumedByTheEmbeddingGoNoFurther) {
     MakeWindow();
     ASSERT_TRUE(created_);
     // A known device, so that a removal would be visible as a rediscovery.
-    ::SendMessageW(top_, WM_INPUT, RIM_INPUT, reinterpret_cast<LPARAM>(kPacket));
+    ::SendMessageW(top_, WM_INPUT, RIM_INPUT,
+                   reinterpret_cast<LPARAM>(kPacket));
     ASSERT_EQ(raw_input_.devices_discovered.size(), 1u);
     // Off its place, so that the base's WM_SIZE handling would show.
     ::MoveWindow(view_, 3, 4, 50, 60, TRUE);
@@ -367,10 +369,9 @@ TEST_F(FlutterWindowTest, MessagesConsumedByTheEmbeddingGoNoFurther) {
     g_default_calls.clear();
 
     ++hook_result;
-    ASSERT_TRUE(FlutterDesktopStandinConsumeMessage(view_, c.message,
-                                                    hook_result));
-    EXPECT_EQ(::SendMessageW(top_, c.message, c.wparam, c.lparam),
-              hook_result);
+    ASSERT_TRUE(
+        FlutterDesktopStandinConsumeMessage(view_, c.message, hook_result));
+    EXPECT_EQ(::SendMessageW(top_, c.message, c.wparam, c.lparam), hook_result);
 
     EXPECT_EQ(DefaultCallsFor(c.message), 0) << "reached the default procedure";
     EXPECT_EQ(raw_input_.packets_fetched.size(), fetched_before)
@@ -379,9 +380,11 @@ TEST_F(FlutterWindowTest, MessagesConsumedByTheEmbeddingGoNoFurther) {
     EXPECT_TRUE(::IsWindow(top_)) << "WM_CLOSE reached the base";
     RECT view_rect{};
     ::GetWindowRect(view_, &view_rect);
-    EXPECT_EQ(view_rect.right - view_rect.left, 50) << "WM_SIZE reached the base";
+    EXPECT_EQ(view_rect.right - view_rect.left, 50)
+        << "WM_SIZE reached the base";
     // Had the removal reached the handler, this packet would rediscover.
-    ::SendMessageW(top_, WM_INPUT, RIM_INPUT, reinterpret_cast<LPARAM>(kPacket));
+    ::SendMessageW(top_, WM_INPUT, RIM_INPUT,
+                   reinterpret_cast<LPARAM>(kPacket));
     if (c.message != WM_INPUT) {
       EXPECT_EQ(raw_input_.devices_discovered.size(), 1u);
     }

@@ -27,8 +27,8 @@ void** FindSlot(const char* dll, const char* function) {
   for (auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(
            base + imports.VirtualAddress);
        descriptor->Name != 0; ++descriptor) {
-    if (_stricmp(reinterpret_cast<const char*>(base + descriptor->Name),
-                 dll) != 0) {
+    if (_stricmp(reinterpret_cast<const char*>(base + descriptor->Name), dll) !=
+        0) {
       continue;
     }
     const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
@@ -39,8 +39,8 @@ void** FindSlot(const char* dll, const char* function) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
       const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
           base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name),
-                      function) == 0) {
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) ==
+          0) {
         return reinterpret_cast<void**>(&addresses->u1.Function);
       }
     }

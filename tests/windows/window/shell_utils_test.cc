@@ -1,7 +1,5 @@
 // Text conversion and command-line splitting, with the process command line
 // supplied by the test.
-#include "shell/utils.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "import_patch.h"
+#include "shell/utils.h"
 
 namespace {
 
@@ -56,8 +55,7 @@ TEST(CommandLineTest, ReadCommandLineArguments) {
       {L"\"C:\\Program Files\\Ostrel\\ostrel.exe\" \"two words\" x",
        {"two words", "x"}},
       {L"ostrel.exe \"\" after", {"", "after"}},
-      {L"ostrel.exe \u00E9 \xD83D\xDE00",
-       {"\xC3\xA9", "\xF0\x9F\x98\x80"}},
+      {L"ostrel.exe \u00E9 \xD83D\xDE00", {"\xC3\xA9", "\xF0\x9F\x98\x80"}},
       // The unconvertible argument keeps its place, empty.
       {L"ostrel.exe first \xD800 last", {"first", "", "last"}},
   };

@@ -47,8 +47,7 @@ class RecordingWindow : public Win32Window {
 bool ClassRegistered() {
   WNDCLASSEXW info{};
   info.cbSize = sizeof(info);
-  return ::GetClassInfoExW(::GetModuleHandleW(nullptr), kClassName, &info) !=
-         0;
+  return ::GetClassInfoExW(::GetModuleHandleW(nullptr), kClassName, &info) != 0;
 }
 
 RECT WindowRect(HWND window) {
@@ -111,8 +110,8 @@ TEST_F(Win32WindowTest, CoversTheNearestMonitorWithAPlainHiddenPopup) {
       {{0, 99999}, {0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "origin " << c.origin.x << ", "
-                                      << c.origin.y);
+    SCOPED_TRACE(::testing::Message()
+                 << "origin " << c.origin.x << ", " << c.origin.y);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     ASSERT_TRUE(::GetMonitorInfoW(
@@ -151,8 +150,7 @@ TEST_F(Win32WindowTest, WindowClassLivesAsLongAsAnyWindowObject) {
       "user32.dll", "RegisterClassW",
       reinterpret_cast<void*>(+[](const WNDCLASSW* window_class) -> ATOM {
         ++registrations;
-        return patch->original<ATOM(WINAPI*)(const WNDCLASSW*)>()(
-            window_class);
+        return patch->original<ATOM(WINAPI*)(const WNDCLASSW*)>()(window_class);
       }));
   patch = &register_class;
   ASSERT_TRUE(register_class.installed());
@@ -295,8 +293,8 @@ TEST_F(Win32WindowTest, DpiChangeMovesToTheSuggestedRectInPlace) {
       {0, 0, 1, 1},
   };
   for (RECT suggested : suggestions) {
-    SCOPED_TRACE(::testing::Message() << "suggested " << suggested.left << ", "
-                                      << suggested.top);
+    SCOPED_TRACE(::testing::Message()
+                 << "suggested " << suggested.left << ", " << suggested.top);
     EXPECT_EQ(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(144, 144),
                              reinterpret_cast<LPARAM>(&suggested)),
               0);
@@ -364,14 +362,13 @@ constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
 class Win32WindowThemeTest : public Win32WindowTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0,
-                                nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                                nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0, nullptr,
+                                0, KEY_ALL_ACCESS, nullptr, &key_, nullptr),
               ERROR_SUCCESS);
     DWORD size = sizeof(saved_);
-    had_value_ = ::RegQueryValueExW(key_, kLightThemeValue, nullptr,
-                                    &saved_type_, saved_, &size) ==
-                 ERROR_SUCCESS;
+    had_value_ =
+        ::RegQueryValueExW(key_, kLightThemeValue, nullptr, &saved_type_,
+                           saved_, &size) == ERROR_SUCCESS;
     saved_size_ = size;
     g_dwm_calls.clear();
   }

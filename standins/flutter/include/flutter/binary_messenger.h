@@ -13,8 +13,8 @@ typedef std::function<void(const uint8_t* reply, size_t reply_size)>
     BinaryReply;
 
 // Handles one incoming message. It must call the reply exactly once.
-typedef std::function<
-    void(const uint8_t* message, size_t message_size, BinaryReply reply)>
+typedef std::function<void(const uint8_t* message, size_t message_size,
+                           BinaryReply reply)>
     BinaryMessageHandler;
 
 // Sends and receives raw messages on named channels.
@@ -24,10 +24,8 @@ class BinaryMessenger {
 
   // Sends a message on a channel; reply, when given, receives the answer.
   // A null message of size 0 is an empty message.
-  virtual void Send(const std::string& channel,
-                    const uint8_t* message,
-                    size_t message_size,
-                    BinaryReply reply = nullptr) const = 0;
+  virtual void Send(const std::string& channel, const uint8_t* message,
+                    size_t message_size, BinaryReply reply = nullptr) const = 0;
 
   // Installs the handler for a channel, replacing any earlier one; a null
   // handler removes it.

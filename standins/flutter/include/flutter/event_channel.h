@@ -27,8 +27,7 @@ class EventChannel {
  public:
   // messenger and codec are not owned and must outlive the installed handler
   // and every sink it hands out.
-  EventChannel(BinaryMessenger* messenger,
-               const std::string& name,
+  EventChannel(BinaryMessenger* messenger, const std::string& name,
                const MethodCodec<T>* codec)
       : messenger_(messenger), name_(name), codec_(codec) {}
   ~EventChannel() = default;
@@ -50,15 +49,14 @@ class EventChannel {
     std::string name = name_;
     const MethodCodec<T>* codec = codec_;
     messenger_->SetMessageHandler(
-        name_, [stream, messenger, name, codec](
-                   const uint8_t* message, size_t message_size,
-                   const BinaryReply& reply) {
+        name_, [stream, messenger, name, codec](const uint8_t* message,
+                                                size_t message_size,
+                                                const BinaryReply& reply) {
           // Copies: the stream handler may replace or remove this very
           // message handler while it runs, destroying the captures.
           std::shared_ptr<Stream> stream_alive = stream;
           Route route{messenger, name, codec};
-          route.HandleMessage(stream_alive.get(), message, message_size,
-                              reply);
+          route.HandleMessage(stream_alive.get(), message, message_size, reply);
         });
   }
 
@@ -74,10 +72,8 @@ class EventChannel {
     std::string name;
     const MethodCodec<T>* codec;
 
-    void HandleMessage(Stream* stream,
-                       const uint8_t* message,
-                       size_t message_size,
-                       const BinaryReply& reply) const {
+    void HandleMessage(Stream* stream, const uint8_t* message,
+                       size_t message_size, const BinaryReply& reply) const {
       std::unique_ptr<MethodCall<T>> call =
           codec->DecodeMethodCall(message, message_size);
       if (!call) {
@@ -96,12 +92,11 @@ class EventChannel {
         stream->listening = true;
         std::unique_ptr<EventSink<T>> sink = std::make_unique<Sink>(*this);
         Reply(reply, EnvelopeFor(stream->handler->OnListen(call->arguments(),
-                                                            std::move(sink))));
+                                                           std::move(sink))));
       } else if (method == "cancel") {
         if (!stream->listening) {
-          Reply(reply,
-                codec->EncodeErrorEnvelope("error",
-                                           "No active stream to cancel"));
+          Reply(reply, codec->EncodeErrorEnvelope(
+                           "error", "No active stream to cancel"));
           return;
         }
         std::unique_ptr<StreamHandlerError<T>> error =
@@ -118,8 +113,7 @@ class EventChannel {
       if (!error) {
         return codec->EncodeSuccessEnvelope();
       }
-      return codec->EncodeErrorEnvelope(error->error_code,
-                                        error->error_message,
+      return codec->EncodeErrorEnvelope(error->error_code, error->error_message,
                                         error->error_details.get());
     }
 

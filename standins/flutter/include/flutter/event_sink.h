@@ -20,8 +20,7 @@ class EventSink {
   void Success(const T& event) { SuccessInternal(&event); }
   void Success() { SuccessInternal(nullptr); }
 
-  void Error(const std::string& error_code,
-             const std::string& error_message,
+  void Error(const std::string& error_code, const std::string& error_message,
              const T& error_details) {
     ErrorInternal(error_code, error_message, &error_details);
   }

@@ -39,8 +39,7 @@ class StreamHandler {
   // The sink is the stream's only way out; the handler keeps it as long as
   // it wants to send.
   std::unique_ptr<StreamHandlerError<T>> OnListen(
-      const T* arguments,
-      std::unique_ptr<EventSink<T>>&& events) {
+      const T* arguments, std::unique_ptr<EventSink<T>>&& events) {
     return OnListenInternal(arguments, std::move(events));
   }
 
@@ -50,8 +49,7 @@ class StreamHandler {
 
  protected:
   virtual std::unique_ptr<StreamHandlerError<T>> OnListenInternal(
-      const T* arguments,
-      std::unique_ptr<EventSink<T>>&& events) = 0;
+      const T* arguments, std::unique_ptr<EventSink<T>>&& events) = 0;
   virtual std::unique_ptr<StreamHandlerError<T>> OnCancelInternal(
       const T* arguments) = 0;
 };

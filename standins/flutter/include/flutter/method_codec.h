@@ -23,9 +23,8 @@ class MethodCodec {
   MethodCodec& operator=(MethodCodec<T> const&) = delete;
 
   // Null when the bytes are not one well-formed method call.
-  std::unique_ptr<MethodCall<T>> DecodeMethodCall(
-      const uint8_t* message,
-      size_t message_size) const {
+  std::unique_ptr<MethodCall<T>> DecodeMethodCall(const uint8_t* message,
+                                                  size_t message_size) const {
     return DecodeMethodCallInternal(message, message_size);
   }
 
@@ -49,8 +48,7 @@ class MethodCodec {
 
   // Null when the details cannot be encoded.
   std::unique_ptr<std::vector<uint8_t>> EncodeErrorEnvelope(
-      const std::string& error_code,
-      const std::string& error_message = "",
+      const std::string& error_code, const std::string& error_message = "",
       const T* error_details = nullptr) const {
     return EncodeErrorEnvelopeInternal(error_code, error_message,
                                        error_details);
@@ -68,8 +66,7 @@ class MethodCodec {
 
  protected:
   virtual std::unique_ptr<MethodCall<T>> DecodeMethodCallInternal(
-      const uint8_t* message,
-      size_t message_size) const = 0;
+      const uint8_t* message, size_t message_size) const = 0;
 
   virtual std::unique_ptr<std::vector<uint8_t>> EncodeMethodCallInternal(
       const MethodCall<T>& method_call) const = 0;
@@ -78,13 +75,11 @@ class MethodCodec {
       const T* result) const = 0;
 
   virtual std::unique_ptr<std::vector<uint8_t>> EncodeErrorEnvelopeInternal(
-      const std::string& error_code,
-      const std::string& error_message,
+      const std::string& error_code, const std::string& error_message,
       const T* error_details) const = 0;
 
   virtual bool DecodeAndProcessResponseEnvelopeInternal(
-      const uint8_t* response,
-      size_t response_size,
+      const uint8_t* response, size_t response_size,
       MethodResult<T>* result) const = 0;
 };
 

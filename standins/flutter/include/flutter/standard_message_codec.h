@@ -29,8 +29,7 @@ class StandardMessageCodec : public MessageCodec<EncodableValue> {
   // An empty message, trailing bytes after the value, or any malformed value
   // decode to null.
   std::unique_ptr<EncodableValue> DecodeMessageInternal(
-      const uint8_t* binary_message,
-      const size_t message_size) const override;
+      const uint8_t* binary_message, const size_t message_size) const override;
 
   std::unique_ptr<std::vector<uint8_t>> EncodeMessageInternal(
       const EncodableValue& message) const override;

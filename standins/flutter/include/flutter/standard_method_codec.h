@@ -35,8 +35,7 @@ class StandardMethodCodec : public MethodCodec<EncodableValue> {
   // The arguments of a decoded call are never null: absent arguments decode
   // to a null value.
   std::unique_ptr<MethodCall<EncodableValue>> DecodeMethodCallInternal(
-      const uint8_t* message,
-      size_t message_size) const override;
+      const uint8_t* message, size_t message_size) const override;
 
   std::unique_ptr<std::vector<uint8_t>> EncodeMethodCallInternal(
       const MethodCall<EncodableValue>& method_call) const override;
@@ -47,15 +46,13 @@ class StandardMethodCodec : public MethodCodec<EncodableValue> {
   // An empty message is written as null, the way the other side spells "no
   // message".
   std::unique_ptr<std::vector<uint8_t>> EncodeErrorEnvelopeInternal(
-      const std::string& error_code,
-      const std::string& error_message,
+      const std::string& error_code, const std::string& error_message,
       const EncodableValue* error_details) const override;
 
   // Error envelopes may carry a trailing stack trace (string or null), which
   // is accepted and dropped.
   bool DecodeAndProcessResponseEnvelopeInternal(
-      const uint8_t* response,
-      size_t response_size,
+      const uint8_t* response, size_t response_size,
       MethodResult<EncodableValue>* result) const override;
 
  private:
