@@ -127,7 +127,7 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
                                  sizeof(RAWINPUTHEADER)) != packet_size) {
     return false;
   }
-  if (packet_size < sizeof(RAWINPUTHEADER)) return false;
+  if (packet_size < kReportsOffset) return false;
 
   RAWINPUTHEADER header;
   std::memcpy(&header, packet.data(), sizeof(header));

@@ -152,7 +152,8 @@ def _parse_event(line):
         key, sep, value = field.partition("=")
         if not sep:
             continue
-        if key in ("size", "count", "qpc", "qpc_frequency", "foreground"):
+        if key in ("size", "count", "qpc", "qpc_frequency", "foreground",
+                   "preparsed"):
             event[key] = int(value)
         elif key == "data":
             event[key] = bytes.fromhex(value)

@@ -1,7 +1,7 @@
 #include "control_device.h"
 
-#include "virtual_device.h"
 #include "vhid_protocol.h"
+#include "virtual_device.h"
 
 namespace vhid {
 namespace {
@@ -31,9 +31,8 @@ NTSTATUS Feed(PIRP irp, ULONG input_length) {
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   }
   const auto* bytes = reinterpret_cast<const UCHAR*>(request + 1);
-  return Complete(irp, DeviceTableFeed(request->instance, bytes,
-                                       request->length),
-                  0);
+  return Complete(
+      irp, DeviceTableFeed(request->instance, bytes, request->length), 0);
 }
 
 NTSTATUS List(PIRP irp, ULONG output_length) {
@@ -59,8 +58,7 @@ NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT, PIRP irp) {
   }
 }
 
-NTSTATUS NTAPI InitializeControlDriver(PDRIVER_OBJECT driver,
-                                       PUNICODE_STRING) {
+NTSTATUS NTAPI InitializeControlDriver(PDRIVER_OBJECT driver, PUNICODE_STRING) {
   driver->MajorFunction[IRP_MJ_CREATE] = DispatchOpenClose;
   driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchOpenClose;
   driver->MajorFunction[IRP_MJ_CLOSE] = DispatchOpenClose;

@@ -22,9 +22,8 @@ KEY_VALUE_PARTIAL_INFORMATION* QueryValue(HANDLE key, const wchar_t* name,
   UNICODE_STRING value_name;
   RtlInitUnicodeString(&value_name, name);
   ULONG size = 0;
-  NTSTATUS status = ZwQueryValueKey(key, &value_name,
-                                    KeyValuePartialInformation, nullptr, 0,
-                                    &size);
+  NTSTATUS status = ZwQueryValueKey(
+      key, &value_name, KeyValuePartialInformation, nullptr, 0, &size);
   if (status != STATUS_BUFFER_TOO_SMALL && status != STATUS_BUFFER_OVERFLOW) {
     return nullptr;
   }
@@ -107,8 +106,8 @@ NTSTATUS LoadDeviceConfig(PDEVICE_OBJECT physical_device,
     if (descriptor != nullptr) ExFreePoolWithTag(descriptor, kPoolTag);
     return STATUS_DEVICE_CONFIGURATION_ERROR;
   }
-  device->report_descriptor = static_cast<UCHAR*>(ExAllocatePoolWithTag(
-      NonPagedPool, descriptor->DataLength, kPoolTag));
+  device->report_descriptor = static_cast<UCHAR*>(
+      ExAllocatePoolWithTag(NonPagedPool, descriptor->DataLength, kPoolTag));
   if (device->report_descriptor == nullptr) {
     ExFreePoolWithTag(descriptor, kPoolTag);
     return STATUS_INSUFFICIENT_RESOURCES;

@@ -40,8 +40,9 @@ QueuedReport* PopReport(VirtualDevice* device) {
 }
 
 void PushReport(VirtualDevice* device, QueuedReport* report) {
-  device->queue[(device->queue_head + device->queue_count) %
-                kMaxQueuedReports] = report;
+  const ULONG tail =
+      (device->queue_head + device->queue_count) % kMaxQueuedReports;
+  device->queue[tail] = report;
   ++device->queue_count;
 }
 
@@ -93,7 +94,8 @@ PIRP ClaimPendingRead(VirtualDevice* device) {
 
 VOID NTAPI CancelRead(PDEVICE_OBJECT, PIRP irp) {
   IoReleaseCancelSpinLock(irp->CancelIrql);
-  auto* device = static_cast<VirtualDevice*>(irp->Tail.Overlay.DriverContext[0]);
+  auto* device =
+      static_cast<VirtualDevice*>(irp->Tail.Overlay.DriverContext[0]);
   {
     TableLock lock;
     if (device->pending_read == irp) device->pending_read = nullptr;
@@ -134,9 +136,8 @@ void DeviceTableRemove(VirtualDevice* device) {
 }
 
 NTSTATUS DeviceTableRead(VirtualDevice* device, PIRP irp) {
-  const ULONG capacity =
-      IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl
-          .OutputBufferLength;
+  const ULONG capacity = IoGetCurrentIrpStackLocation(irp)
+                             ->Parameters.DeviceIoControl.OutputBufferLength;
   QueuedReport* report = nullptr;
   ULONG dropped = 0;
   NTSTATUS refusal = STATUS_SUCCESS;
@@ -175,9 +176,10 @@ NTSTATUS DeviceTableRead(VirtualDevice* device, PIRP irp) {
     }
   }
   if (dropped != 0) {
-    DbgPrint("ostrel_vhid: instance %lu: dropped %lu report(s) longer than "
-             "the %lu-byte read buffer\n",
-             device->instance, dropped, capacity);
+    DbgPrint(
+        "ostrel_vhid: instance %lu: dropped %lu report(s) longer than "
+        "the %lu-byte read buffer\n",
+        device->instance, dropped, capacity);
   }
   if (report != nullptr) {
     CompleteRead(irp, report);

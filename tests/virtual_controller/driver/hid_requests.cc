@@ -29,8 +29,7 @@ NTSTATUS GetDeviceDescriptor(const VirtualDevice& device, PIRP irp,
   return CopyOut(irp, capacity, &descriptor, sizeof(descriptor));
 }
 
-NTSTATUS GetAttributes(const VirtualDevice& device, PIRP irp,
-                       ULONG capacity) {
+NTSTATUS GetAttributes(const VirtualDevice& device, PIRP irp, ULONG capacity) {
   HID_DEVICE_ATTRIBUTES attributes = {};
   attributes.Size = sizeof(attributes);
   attributes.VendorID = device.vendor_id;
@@ -105,10 +104,10 @@ NTSTATUS NTAPI DispatchHidRequest(PDEVICE_OBJECT device_object, PIRP irp) {
       status = GetAttributes(device, irp, capacity);
       break;
     case IOCTL_HID_GET_STRING:
-      status = GetString(
-          device, irp, capacity,
-          reinterpret_cast<ULONG_PTR>(
-              stack->Parameters.DeviceIoControl.Type3InputBuffer));
+      status =
+          GetString(device, irp, capacity,
+                    reinterpret_cast<ULONG_PTR>(
+                        stack->Parameters.DeviceIoControl.Type3InputBuffer));
       break;
     case IOCTL_HID_READ_REPORT:
       return DeviceTableRead(&device, irp);

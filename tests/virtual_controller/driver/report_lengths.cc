@@ -32,8 +32,8 @@ unsigned long ItemData(const unsigned char* data, unsigned long size) {
 
 }  // namespace
 
-bool ComputeReportLengths(const unsigned char* descriptor,
-                          unsigned long length, ReportLengths* lengths) {
+bool ComputeReportLengths(const unsigned char* descriptor, unsigned long length,
+                          ReportLengths* lengths) {
   lengths->uses_report_ids = false;
   for (unsigned long& bits : lengths->input_bits) bits = 0;
 

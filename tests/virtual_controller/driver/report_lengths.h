@@ -19,8 +19,8 @@ struct ReportLengths {
 // False when the descriptor is cut off inside an item, pops more than it
 // pushed, declares Report ID 0, or declares more input than a report can
 // carry.
-bool ComputeReportLengths(const unsigned char* descriptor,
-                          unsigned long length, ReportLengths* lengths);
+bool ComputeReportLengths(const unsigned char* descriptor, unsigned long length,
+                          ReportLengths* lengths);
 
 // Bytes of the report with `report_id` as the device sends it: its ID byte
 // (when IDs are used) and its fields rounded up to whole bytes. 0 when the

@@ -58,7 +58,7 @@ struct FeedRequest {
 };
 
 // DeviceState::flags
-constexpr unsigned long kStateReading = 1;  // hidclass has asked for input
+constexpr unsigned long kStateReading = 1;      // hidclass has asked for input
 constexpr unsigned long kStateReadPending = 2;  // a read waits for a report
 
 struct DeviceState {

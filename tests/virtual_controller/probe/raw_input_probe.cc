@@ -6,13 +6,14 @@
 //   arrival handle=0x.. name=<device interface path, or empty>
 //   name handle=0x.. name=<path> ms=<since the arrival>
 //   input handle=0x.. size=<dwSizeHid> count=<dwCount> data=<hex> qpc=N
+//         preparsed=<bytes of the device's preparsed data, 0 if unavailable>
 //   removal handle=0x..
 //
 // Wine sends the arrival notice before it can name the device; the probe
 // then asks again every few milliseconds and prints a "name" line once
-// GetRawInputDeviceInfo answers. `data` is every report of the packet, back to back. `qpc` is
-// QueryPerformanceCounter on receipt, comparable with vhid.exe's feed
-// stamps. The probe ends on end of input or a "quit" line on stdin.
+// GetRawInputDeviceInfo answers. `data` is every report of the packet, back to
+// back. `qpc` is QueryPerformanceCounter on receipt, comparable with vhid.exe's
+// feed stamps. The probe ends on end of input or a "quit" line on stdin.
 //
 // Options: --sink registers with RIDEV_INPUTSINK too, so input arrives
 // without the foreground.
@@ -46,9 +47,9 @@ int g_polls = 0;
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                          nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                       static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
   std::string result(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                       &result[0], size, nullptr, nullptr);
@@ -82,6 +83,16 @@ std::string DeviceName(HANDLE device) {
   }
   name.resize(std::wcslen(name.c_str()));
   return Narrow(name);
+}
+
+// What a raw input user that discovers devices on their first packet would
+// get at this moment.
+UINT PreparsedDataSize(HANDLE device) {
+  UINT size = 0;
+  if (GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA, nullptr, &size) != 0) {
+    return 0;
+  }
+  return size;
 }
 
 void PrintInput(HRAWINPUT packet) {
@@ -123,7 +134,8 @@ void PrintInput(HRAWINPUT packet) {
   PrintLine("input handle=" + HandleText(input->header.hDevice) +
             " size=" + std::to_string(hid.dwSizeHid) +
             " count=" + std::to_string(hid.dwCount) + " data=" + data +
-            " qpc=" + std::to_string(received.QuadPart));
+            " qpc=" + std::to_string(received.QuadPart) + " preparsed=" +
+            std::to_string(PreparsedDataSize(input->header.hDevice)));
 }
 
 void PrintArrival(HWND window, HANDLE device) {
@@ -241,9 +253,9 @@ int wmain(int argc, wchar_t** argv) {
                  GetLastError());
     return 1;
   }
-  g_window = CreateWindowExW(0, window_class.lpszClassName,
-                             L"raw input probe", WS_OVERLAPPEDWINDOW, 0, 0,
-                             320, 200, nullptr, nullptr, instance, nullptr);
+  g_window = CreateWindowExW(0, window_class.lpszClassName, L"raw input probe",
+                             WS_OVERLAPPEDWINDOW, 0, 0, 320, 200, nullptr,
+                             nullptr, instance, nullptr);
   if (g_window == nullptr) {
     std::fprintf(stderr, "raw_input_probe: CreateWindow failed (%lu)\n",
                  GetLastError());

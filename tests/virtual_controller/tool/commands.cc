@@ -77,8 +77,8 @@ bool SplitArguments(const std::vector<std::string>& args,
 bool ExpectPositional(const Arguments& parsed, std::size_t count,
                       const std::string& command, std::string* error) {
   if (parsed.positional.size() == count) return true;
-  *error = command + " takes " + std::to_string(count) +
-           " argument(s), got " + std::to_string(parsed.positional.size());
+  *error = command + " takes " + std::to_string(count) + " argument(s), got " +
+           std::to_string(parsed.positional.size());
   return false;
 }
 
@@ -136,7 +136,8 @@ std::wstring DefaultDriverPath() {
   const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
   std::wstring path(module, length);
   const std::size_t slash = path.find_last_of(L"\\/");
-  path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  path =
+      slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
   return path + L"ostrel_vhid.sys";
 }
 
@@ -186,35 +187,35 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
       !ExpectPositional(parsed, 4, "plug", result)) {
     return false;
   }
-  DeviceSpec spec;
+  PlugRequest request;
   std::string text;
   if (!ReadTextFile(parsed.positional[0], &text, result)) return false;
-  if (!ParseDescriptorText(text, &spec.descriptor, result)) {
+  if (!ParseDescriptorText(text, &request.descriptor, result)) {
     *result = parsed.positional[0] + ": " + *result;
     return false;
   }
-  if (spec.descriptor.size() > kMaxDescriptorLength) {
+  if (request.descriptor.size() > kMaxDescriptorLength) {
     *result = "descriptor is longer than " +
               std::to_string(kMaxDescriptorLength) + " bytes";
     return false;
   }
   DWORD timeout_ms = 0;
-  if (!ParseHex16(parsed.positional[1], "vid", &spec.vendor_id, result) ||
-      !ParseHex16(parsed.positional[2], "pid", &spec.product_id, result) ||
-      !ParseInstance(parsed.positional[3], &spec.instance, result) ||
+  if (!ParseHex16(parsed.positional[1], "vid", &request.vendor_id, result) ||
+      !ParseHex16(parsed.positional[2], "pid", &request.product_id, result) ||
+      !ParseInstance(parsed.positional[3], &request.instance, result) ||
       !ParseTimeout(parsed, "timeout-ms", kDefaultPlugTimeoutMs, &timeout_ms,
                     result)) {
     return false;
   }
   if (parsed.options.count("version") != 0 &&
-      !ParseHex16(parsed.options["version"], "version", &spec.version,
+      !ParseHex16(parsed.options["version"], "version", &request.version,
                   result)) {
     return false;
   }
-  spec.product = Widen(parsed.options.count("product") != 0
-                           ? parsed.options["product"]
-                           : "Ostrel virtual controller");
-  if (spec.product.size() > kMaxProductChars) {
+  request.product =
+      Widen(parsed.options.count("product") != 0 ? parsed.options["product"]
+                                                 : "Ostrel virtual controller");
+  if (request.product.size() > kMaxProductChars) {
     *result = "product name is longer than " +
               std::to_string(kMaxProductChars) + " characters";
     return false;
@@ -229,8 +230,8 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
 
   int replaced = 0;
   if (!InstallDriverService(driver, result) ||
-      !RemoveInstance(spec.instance, timeout_ms, &replaced, result) ||
-      !RegisterRootDevice(spec, result) || !StartDriverService(result)) {
+      !RemoveInstance(request.instance, timeout_ms, &replaced, result) ||
+      !RegisterRootDevice(request, result) || !StartDriverService(result)) {
     return false;
   }
 
@@ -244,16 +245,16 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
         DeviceState state = {};
         if (!control.Open(&last_error)) return false;
         last_error = "the driver does not serve the device yet";
-        if (!control.Find(spec.instance, &state, &last_error)) return false;
+        if (!control.Find(request.instance, &state, &last_error)) return false;
         last_error = "hidclass has not started reading";
         if ((state.flags & kStateReading) == 0) return false;
         last_error = "its HID interface cannot be opened yet";
-        path = FindHidInterface(spec.instance);
+        path = FindHidInterface(request.instance);
         return !path.empty();
       },
       timeout_ms);
   if (!ready) {
-    *result = "virtual controller " + std::to_string(spec.instance) +
+    *result = "virtual controller " + std::to_string(request.instance) +
               " not ready after " + std::to_string(timeout_ms) +
               " ms: " + last_error;
     return false;
@@ -344,8 +345,8 @@ bool Unplug(const std::vector<std::string>& args, std::string* result) {
   int removed = 0;
   if (!RemoveInstance(instance, timeout_ms, &removed, result)) return false;
   if (removed == 0) {
-    *result = "virtual controller " + std::to_string(instance) +
-              " is not plugged in";
+    *result =
+        "virtual controller " + std::to_string(instance) + " is not plugged in";
     return false;
   }
   *result = "removed " + std::to_string(instance);

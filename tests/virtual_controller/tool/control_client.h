@@ -20,8 +20,8 @@ class ControlClient {
 
   // Hands one report to the device; waits while its queue is full, up to
   // `busy_timeout_ms`. On failure, *error says why in the driver's terms.
-  bool Feed(unsigned long instance, const Bytes& report,
-            DWORD busy_timeout_ms, std::string* error);
+  bool Feed(unsigned long instance, const Bytes& report, DWORD busy_timeout_ms,
+            std::string* error);
 
   bool List(DeviceList* list, std::string* error);
 

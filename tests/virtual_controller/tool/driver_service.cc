@@ -44,13 +44,14 @@ bool QueryState(SC_HANDLE service, DWORD* state) {
 }  // namespace
 
 bool InstallDriverService(const std::wstring& image_path, std::string* error) {
-  ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ScopedService manager(
+      OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
     *error = Win32Error("OpenSCManager", GetLastError());
     return false;
   }
-  ScopedService service(OpenServiceW(manager.get(), kServiceName,
-                                     SERVICE_ALL_ACCESS));
+  ScopedService service(
+      OpenServiceW(manager.get(), kServiceName, SERVICE_ALL_ACCESS));
   if (service) {
     if (!ChangeServiceConfigW(service.get(), SERVICE_KERNEL_DRIVER,
                               SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
@@ -83,10 +84,9 @@ bool StartDriverService(std::string* error) {
     *error = Win32Error("OpenSCManager", GetLastError());
     return false;
   }
-  ScopedService service(
-      OpenServiceW(manager.get(), kServiceName,
-                   SERVICE_START | SERVICE_QUERY_STATUS |
-                       SERVICE_USER_DEFINED_CONTROL));
+  ScopedService service(OpenServiceW(
+      manager.get(), kServiceName,
+      SERVICE_START | SERVICE_QUERY_STATUS | SERVICE_USER_DEFINED_CONTROL));
   if (!service) {
     *error = Win32Error("OpenService", GetLastError());
     return false;
@@ -97,8 +97,7 @@ bool StartDriverService(std::string* error) {
     return false;
   }
   SERVICE_STATUS status = {};
-  if (!ControlService(service.get(), kControlReenumerateRootDevices,
-                      &status)) {
+  if (!ControlService(service.get(), kControlReenumerateRootDevices, &status)) {
     *error = Win32Error("ControlService(re-enumerate)", GetLastError());
     return false;
   }
@@ -106,7 +105,8 @@ bool StartDriverService(std::string* error) {
 }
 
 bool RemoveDriverService(std::string* error) {
-  ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ScopedService manager(
+      OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
     *error = Win32Error("OpenSCManager", GetLastError());
     return false;

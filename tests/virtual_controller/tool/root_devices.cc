@@ -66,8 +66,8 @@ bool SetDword(HKEY key, const wchar_t* name, DWORD value, std::string* error) {
 
 bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data,
               DWORD size, std::string* error) {
-  const LSTATUS status = RegSetValueExW(
-      key, name, 0, type, static_cast<const BYTE*>(data), size);
+  const LSTATUS status =
+      RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
   if (status != ERROR_SUCCESS) {
     *error = Win32Error("RegSetValueEx(" + Narrow(name) + ")",
                         static_cast<DWORD>(status));
@@ -80,10 +80,9 @@ std::wstring StringProperty(HDEVINFO set, SP_DEVINFO_DATA* data,
                             DWORD property) {
   wchar_t buffer[512] = {};
   DWORD type = 0;
-  if (!SetupDiGetDeviceRegistryPropertyW(set, data, property, &type,
-                                         reinterpret_cast<BYTE*>(buffer),
-                                         sizeof(buffer) - sizeof(wchar_t),
-                                         nullptr)) {
+  if (!SetupDiGetDeviceRegistryPropertyW(
+          set, data, property, &type, reinterpret_cast<BYTE*>(buffer),
+          sizeof(buffer) - sizeof(wchar_t), nullptr)) {
     return std::wstring();
   }
   return buffer;  // the first string of a multi-string
@@ -125,22 +124,22 @@ std::wstring SerialOf(HANDLE device) {
 
 }  // namespace
 
-std::wstring RootInstanceId(const DeviceSpec& spec) {
+std::wstring RootInstanceId(const PlugRequest& request) {
   wchar_t id[64];
   std::swprintf(id, sizeof(id) / sizeof(id[0]),
-                L"ROOT\\VID_%04X&PID_%04X\\%04lu", spec.vendor_id,
-                spec.product_id, spec.instance);
+                L"ROOT\\VID_%04X&PID_%04X\\%04lu", request.vendor_id,
+                request.product_id, request.instance);
   return id;
 }
 
-bool RegisterRootDevice(const DeviceSpec& spec, std::string* error) {
+bool RegisterRootDevice(const PlugRequest& request, std::string* error) {
   const GUID hid_class = GUID_DEVCLASS_HIDCLASS;
   DeviceInfoSet set(SetupDiCreateDeviceInfoList(&hid_class, nullptr));
   if (!set.valid()) {
     *error = Win32Error("SetupDiCreateDeviceInfoList", GetLastError());
     return false;
   }
-  const std::wstring id = RootInstanceId(spec);
+  const std::wstring id = RootInstanceId(request);
   SP_DEVINFO_DATA data = {};
   data.cbSize = sizeof(data);
   if (!SetupDiCreateDeviceInfoW(set.get(), id.c_str(), &hid_class, nullptr,
@@ -168,17 +167,17 @@ bool RegisterRootDevice(const DeviceSpec& spec, std::string* error) {
       *error = Win32Error("SetupDiCreateDevRegKey", GetLastError());
       return false;
     }
-    if (!SetDword(key.get(), kValueInstance, spec.instance, error) ||
-        !SetDword(key.get(), kValueVendorId, spec.vendor_id, error) ||
-        !SetDword(key.get(), kValueProductId, spec.product_id, error) ||
-        !SetDword(key.get(), kValueVersion, spec.version, error) ||
-        !SetValue(key.get(), kValueProduct, REG_SZ, spec.product.c_str(),
-                  static_cast<DWORD>((spec.product.size() + 1) *
-                                     sizeof(wchar_t)),
-                  error) ||
+    if (!SetDword(key.get(), kValueInstance, request.instance, error) ||
+        !SetDword(key.get(), kValueVendorId, request.vendor_id, error) ||
+        !SetDword(key.get(), kValueProductId, request.product_id, error) ||
+        !SetDword(key.get(), kValueVersion, request.version, error) ||
+        !SetValue(
+            key.get(), kValueProduct, REG_SZ, request.product.c_str(),
+            static_cast<DWORD>((request.product.size() + 1) * sizeof(wchar_t)),
+            error) ||
         !SetValue(key.get(), kValueDescriptor, REG_BINARY,
-                  spec.descriptor.data(),
-                  static_cast<DWORD>(spec.descriptor.size()), error)) {
+                  request.descriptor.data(),
+                  static_cast<DWORD>(request.descriptor.size()), error)) {
       return false;
     }
   }
@@ -187,8 +186,8 @@ bool RegisterRootDevice(const DeviceSpec& spec, std::string* error) {
   if (!SetupDiSetDeviceRegistryPropertyW(
           set.get(), &data, SPDRP_SERVICE,
           reinterpret_cast<const BYTE*>(kServiceName), service_size)) {
-    *error = Win32Error("SetupDiSetDeviceRegistryProperty(service)",
-                        GetLastError());
+    *error =
+        Win32Error("SetupDiSetDeviceRegistryProperty(service)", GetLastError());
     return false;
   }
   return true;
@@ -235,8 +234,8 @@ bool RemoveRootDevice(const std::wstring& instance_id, std::string* error) {
     return false;
   }
   if (!SetupDiCallClassInstaller(DIF_REMOVE, set.get(), &data)) {
-    *error = Win32Error("DIF_REMOVE(" + Narrow(instance_id) + ")",
-                        GetLastError());
+    *error =
+        Win32Error("DIF_REMOVE(" + Narrow(instance_id) + ")", GetLastError());
     return false;
   }
   return true;
@@ -268,8 +267,8 @@ std::wstring FindHidInterface(unsigned long instance) {
       continue;
     }
     ScopedHandle device(CreateFileW(detail->DevicePath, 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
     if (!device.valid()) continue;
     if (SerialOf(device.get()) == wanted) return detail->DevicePath;
   }

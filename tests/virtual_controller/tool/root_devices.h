@@ -11,7 +11,7 @@
 
 namespace vhid {
 
-struct DeviceSpec {
+struct PlugRequest {
   unsigned long instance = 0;
   unsigned short vendor_id = 0;
   unsigned short product_id = 0;
@@ -21,12 +21,12 @@ struct DeviceSpec {
 };
 
 // ROOT\VID_xxxx&PID_yyyy\NNNN
-std::wstring RootInstanceId(const DeviceSpec& spec);
+std::wstring RootInstanceId(const PlugRequest& request);
 
 // Registers the device with its identity and descriptor in its device key,
 // and assigns it to the driver service last, so the driver never sees it
 // half written.
-bool RegisterRootDevice(const DeviceSpec& spec, std::string* error);
+bool RegisterRootDevice(const PlugRequest& request, std::string* error);
 
 struct OwnedDevice {
   std::wstring instance_id;

@@ -245,3 +245,22 @@ def test_wrong_arguments_print_the_usage():
     assert run.status == 2
     assert run.stdout == ""
     assert run.stderr.startswith("usage: ostrel_replay.exe DESCRIPTOR REPORTS")
+
+
+def test_stream_commands_follow_the_channel_protocol(tmp_path):
+    # A cancel with no stream open is answered by the channel with an error
+    # and never reaches the handler; the tool says so and goes on. Events
+    # found while the stream is closed are dropped.
+    pressed = "01 ff 7f ff 7f ff 7f ff 7f 00 00 00 00 00 01 00 00"  # A held
+    script = tmp_path / "reports.txt"
+    script.write_text("\n".join([XBOX_REST, "cancel", "cancel", pressed,
+                                 "listen", XBOX_REST]) + "\n")
+
+    run = run_replay(descriptor_path(XBOX), str(script))
+
+    assert run.status == 0, run.stderr
+    assert run.lines() == [
+        '{"action":"up","deviceId":0,"keyCode":96,"method":"onButtonEvent"}']
+    assert run.stderr.splitlines() == [
+        "ostrel_replay: " + str(script) + ": line 3: cancel got an error "
+        "envelope \"error\": No active stream to cancel"]

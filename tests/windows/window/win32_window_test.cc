@@ -223,6 +223,24 @@ TEST_F(Win32WindowTest, OverridesSeeTheWindowAttachedAndDetached) {
   EXPECT_TRUE(::IsWindow(window.WindowHandle()));
 }
 
+TEST_F(Win32WindowTest, WindowOfTheClassMadeElsewhereGetsDefaultProcessing) {
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(L"Ostrel", {10, 10}, {100, 100}));
+  const HWND owner_handle = owner.WindowHandle();
+  const size_t messages_before = owner.messages.size();
+
+  // No Win32Window behind it: WM_NCCREATE carries no object.
+  const HWND foreign =
+      ::CreateWindowExW(0, kClassName, L"foreign", WS_POPUP, 0, 0, 10, 10,
+                        nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(::SendMessageW(foreign, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
+  ::DestroyWindow(foreign);
+
+  EXPECT_EQ(owner.WindowHandle(), owner_handle);
+  EXPECT_EQ(owner.messages.size(), messages_before);
+}
+
 TEST_F(Win32WindowTest, FailedOnCreateFailsCreateAndKeepsTheWindowHidden) {
   HWND handle = nullptr;
   {

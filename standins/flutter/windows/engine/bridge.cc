@@ -165,26 +165,27 @@ void Bridge::ReadLoop() {
       std::lock_guard<std::mutex> lock(queue_mutex_);
       queue_.push_back(std::move(*frame));
     }
-    // A failed post is made good by the next one: each wake-up drains the
-    // whole queue.
+    // Should this post fail (a full message queue), the frame waits for the
+    // wake-up of the next one.
     PostMessageW(dispatch_window_, kFramesQueued, 0, 0);
   }
 }
 
 void Bridge::DispatchQueued() {
-  for (;;) {
-    Frame frame{FrameKind::kObservation, {}};
-    {
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      if (queue_.empty()) return;
-      frame = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    if (receiver_ != nullptr) {
-      receiver_->OnBridgeFrame(frame);
-    } else if (frame.kind == FrameKind::kDeliver && !frame.fields.empty()) {
-      Send(Frame{FrameKind::kReply, {frame.fields[0], kReplyNoEngine, ""}});
-    }
+  // One frame per turn of the message loop: a window message that one frame
+  // posts (a command's) is then handled before the next frame.
+  Frame frame{FrameKind::kObservation, {}};
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (queue_.empty()) return;
+    frame = std::move(queue_.front());
+    queue_.pop_front();
+    if (!queue_.empty()) PostMessageW(dispatch_window_, kFramesQueued, 0, 0);
+  }
+  if (receiver_ != nullptr) {
+    receiver_->OnBridgeFrame(frame);
+  } else if (frame.kind == FrameKind::kDeliver && !frame.fields.empty()) {
+    Send(Frame{FrameKind::kReply, {frame.fields[0], kReplyNoEngine, ""}});
   }
 }
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2317  # functions reached through traps and loops
+# Builds everything and runs ostrel.exe under Wine; arguments go to the app.
+#
+# With a usable display (DISPLAY set and reachable) the app runs there until
+# its window is closed. Without one it runs on a private Xvfb: the script
+# waits for the window to show, saves a screenshot of it to
+# build/screenshots/ostrel.png, closes it with Alt+F4 as a user would, and
+# prints the exit code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build_dir=$root/build/windows
+run_dir=$root/build/wine-run
+screenshot=$root/build/screenshots/ostrel.png
+app_dir=$build_dir/shell
+wait_limit=120 # seconds; a bound for a broken run, not a measure of speed
+
+say() { echo "run: $*" >&2; }
+
+scripts/install-deps.sh
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build "$build_dir" -j 2
+
+export WINEPREFIX=$run_dir/prefix
+export WINEDEBUG=-all
+# No Mono/Gecko install prompts and no desktop menu entries in $HOME.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+# The prefix is made once and kept between runs.
+make_prefix() {
+  [[ -f $WINEPREFIX/.ostrel-ready ]] && return
+  say "making a Wine prefix in $WINEPREFIX (once; takes a little while)"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$run_dir"
+  wineboot --init >"$run_dir/wineboot.log" 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.ostrel-ready"
+}
+
+display_usable() {
+  [[ -n ${DISPLAY:-} ]] && timeout 10 xdpyinfo >/dev/null 2>&1
+}
+
+if display_usable; then
+  make_prefix
+  say "running ostrel.exe on $DISPLAY; close its window to end it"
+  status=0
+  (cd "$app_dir" && wine ./ostrel.exe "$@") || status=$?
+  echo "ostrel.exe exited with code $status"
+  exit "$status"
+fi
+
+# No display: a private Xvfb, the app on it, and the user's part scripted.
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null || true
+  fi
+  wineserver -k 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+mkdir -p "$run_dir"
+fifo=$run_dir/displayfd
+rm -f "$fifo"
+mkfifo "$fifo"
+# -displayfd: Xvfb picks a free display itself and reports it when ready.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" \
+  </dev/null >"$run_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=""
+read -r -t 30 display_number <"$fifo" || true
+rm -f "$fifo"
+if [[ -z $display_number ]]; then
+  say "Xvfb did not start; see $run_dir/xvfb.log"
+  exit 1
+fi
+export DISPLAY=:$display_number
+say "no usable display; running on Xvfb $DISPLAY"
+
+make_prefix
+(cd "$app_dir" && exec wine ./ostrel.exe "$@") >"$run_dir/ostrel.log" 2>&1 &
+app_pid=$!
+
+app_running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# Polls `condition` until it holds, the app ends, or the limit passes.
+wait_while_running() {
+  local deadline=$((SECONDS + wait_limit))
+  until "$@"; do
+    app_running || return 1
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+window=""
+find_window() {
+  window=$(xdotool search --onlyvisible --name '^Ostrel$' 2>/dev/null |
+    head -n 1) && [[ -n $window ]]
+}
+if ! wait_while_running find_window; then
+  say "the window did not show; log: $run_dir/ostrel.log"
+  exit 1
+fi
+say "window visible"
+
+# The window is shown with its first frame; take the picture once that frame
+# is on the screen, not just the window's background.
+mkdir -p "$(dirname "$screenshot")"
+has_content() {
+  import -window "$window" "$screenshot" 2>/dev/null &&
+    (($(identify -format '%k' "$screenshot") > 1))
+}
+if ! wait_while_running has_content; then
+  say "could not take a screenshot of the window"
+  exit 1
+fi
+say "screenshot saved to ${screenshot#"$root"/}"
+
+# Alt+F4 reaches the window as the key presses of a user would.
+xdotool mousemove --window "$window" 1 1
+xdotool windowfocus "$window" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+
+deadline=$((SECONDS + wait_limit))
+while app_running && ((SECONDS < deadline)); do sleep 0.2; done
+if app_running; then
+  say "the app did not end after Alt+F4"
+  exit 1
+fi
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+echo "ostrel.exe exited with code $status"
+exit "$status"
