@@ -440,9 +440,10 @@ class Host:
             return
         if device.initialized and self.listening:
             self._hat_change(device, device.hat, HAT_NONE)
-            for key in sorted(BUTTON_KEY_CODES[u] for u in device.pressed
-                              if u in BUTTON_KEY_CODES):
-                self._send(button_event(device.device_id, key, False))
+            for usage in sorted(device.pressed):
+                if usage in BUTTON_KEY_CODES:
+                    self._send(button_event(device.device_id,
+                                            BUTTON_KEY_CODES[usage], False))
             seen = set()
             for axis in device.axes:
                 if axis.hat or axis.usage in seen:

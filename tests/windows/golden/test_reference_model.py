@@ -246,12 +246,13 @@ def test_removal_releases_what_is_held_and_rests_the_axes():
     host = model.Host(coll)
     host.packet([report({X: 128, Y: 128, HAT: 8}, buttons=[])])
     # X deflected, Y within the threshold of the centre; hat down and
-    # right; buttons 10 (108) and 9 (109) and 13 (no key code) held.
+    # right; buttons 9 (109), 10 (108) and 13 (no key code) held. Releases
+    # go in usage order, as they do for any report.
     host.packet([report({X: 255, Y: 128, HAT: 3}, buttons=[9, 10, 13])])
     host.events.clear()
     host.remove()
-    assert host.events == [key(20, False), key(22, False), key(108, False),
-                           key(109, False), axis(0, 0.0)]
+    assert host.events == [key(20, False), key(22, False), key(109, False),
+                           key(108, False), axis(0, 0.0)]
     host.packet([report({X: 128})])
     assert host.device.device_id == 1 and not host.events[5:]
 
