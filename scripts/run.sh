@@ -24,6 +24,17 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build_dir" -j 2
 
+# ---- --demo (first argument) -------------------------------------------------
+# A virtual DualShock 3 plays a real capture into the app, the stand-in view
+# lists the events, and a screenshot of them goes to
+# build/screenshots/demo.png. Arguments after --demo go to the demo
+# (--interval-ms N). See tests/e2e_controller/run_demo.sh.
+if [[ ${1:-} == --demo ]]; then
+  shift
+  exec tests/e2e_controller/run_demo.sh "$build_dir" "$@"
+fi
+# ---- end of --demo -----------------------------------------------------------
+
 export WINEPREFIX=$run_dir/prefix
 export WINEDEBUG=-all
 # No Mono/Gecko install prompts and no desktop menu entries in $HOME.
@@ -105,10 +116,20 @@ find_window() {
   window=$(xdotool search --onlyvisible --name '^Ostrel$' 2>/dev/null |
     head -n 1) && [[ -n $window ]]
 }
-if ! wait_while_running find_window; then
-  say "the window did not show; log: $run_dir/ostrel.log"
+# Says why the app is not where it should be, and fails.
+give_up() {
+  if app_running; then
+    say "$1 within $wait_limit s; log: $run_dir/ostrel.log"
+  else
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    say "$1: ostrel.exe ended with code $status; log: $run_dir/ostrel.log"
+  fi
   exit 1
-fi
+}
+
+if ! wait_while_running find_window; then give_up "the window did not show"; fi
 say "window visible"
 
 # The window is shown with its first frame; take the picture once that frame
@@ -119,8 +140,7 @@ has_content() {
     (($(identify -format '%k' "$screenshot") > 1))
 }
 if ! wait_while_running has_content; then
-  say "could not take a screenshot of the window"
-  exit 1
+  give_up "no screenshot of the window"
 fi
 say "screenshot saved to ${screenshot#"$root"/}"
 

@@ -1,6 +1,7 @@
 #include "tests/native/manual_controls/scripted_hid_parser.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ostrel::test {
 
@@ -149,6 +150,11 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
   if (std::any_of(usage_list, usage_list + *usage_length,
                   [](USAGE u) { return u != 0; })) {
     Misuse("HidP_GetUsages", "list not zeroed");
+  }
+  // A handler that believes a bogus report count would decode for minutes;
+  // end the test instead.
+  if (button_reports_.size() >= kMaxReports) {
+    throw std::length_error("more reports than any test sends");
   }
   // Copying the whole report makes a read past the packet visible to the
   // address sanitizer.

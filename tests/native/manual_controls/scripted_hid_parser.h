@@ -52,6 +52,7 @@ HIDP_VALUE_CAPS RangeCap(USAGE first, USAGE last, LONG min, LONG max,
 class ScriptedHidParser : public HidParserApi {
  public:
   static constexpr std::size_t kPreparsedSize = 48;
+  static constexpr std::size_t kMaxReports = 10000;
 
   // Returns the preparsed data that the raw-input fake hands out for it.
   std::vector<BYTE> Add(ScriptedDevice device);

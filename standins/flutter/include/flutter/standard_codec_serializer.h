@@ -42,7 +42,8 @@ class StandardCodecSerializer {
   StandardCodecSerializer();
 
   // Reads the payload of a value whose type byte has been read. Unknown type
-  // bytes fail the stream.
+  // bytes fail the stream. A large integer (type 5) reads as its hexadecimal
+  // text, a string, since no alternative can hold it.
   virtual EncodableValue ReadValueOfType(uint8_t type,
                                          ByteStreamReader* stream) const;
 

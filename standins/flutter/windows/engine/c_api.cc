@@ -10,6 +10,9 @@
 #include "engine/bridge.h"
 #include "engine/consumed_messages.h"
 #include "engine/engine.h"
+#ifdef OSTREL_LATENCY_PROBE
+#include "engine/latency_probe.h"
+#endif
 #include "engine/view.h"
 #include "engine/view_controller.h"
 #include "engine/window_show_watch.h"
@@ -100,6 +103,9 @@ bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
   // The stand-in has no use of its own for the top-level window's messages;
   // it consumes only those that a test asked it to.
   if (controller == nullptr) return false;
+#ifdef OSTREL_LATENCY_PROBE
+  if (message == WM_INPUT) flutter_standin::NoteRawInputArrived();
+#endif
   const auto found = controller->consumed_messages.find(message);
   if (found == controller->consumed_messages.end()) return false;
   if (result != nullptr) *result = found->second;

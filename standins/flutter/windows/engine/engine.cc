@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "engine/event_text.h"
+#ifdef OSTREL_LATENCY_PROBE
+#include "engine/latency_probe.h"
+#endif
 
 using flutter_standin::Frame;
 using flutter_standin::FrameKind;
@@ -190,6 +193,10 @@ void FlutterDesktopEngine::RecordPluginRegistration(
 void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
                                          const uint8_t* data, size_t size,
                                          uint64_t reply_token) {
+#ifdef OSTREL_LATENCY_PROBE
+  // Stamped before anything of the stand-in's own work on the message.
+  std::vector<std::string> latency = flutter_standin::LatencyProbeDetails();
+#endif
   if (view_ != nullptr) {
     const std::string line = flutter_standin::DescribeHostMessage(data, size);
     view_->AddEventLine(line);
@@ -205,6 +212,9 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
                       {channel,
                        std::string(reinterpret_cast<const char*>(data), size),
                        std::to_string(reply_token)}});
+#ifdef OSTREL_LATENCY_PROBE
+  Observe("latency_probe", std::move(latency));
+#endif
 }
 
 void FlutterDesktopEngine::OnHandlerChanged(const std::string& channel,

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The live demo: ostrel.exe with a virtual DualShock 3 that plays the real
+capture of the corpus, the events listed in the stand-in view, and a
+screenshot that shows them.
+
+Run in a Wine prefix and display (WINEPREFIX, DISPLAY); run_demo.sh, which
+`scripts/run.sh --demo` calls, provides both:
+
+  demo.py --ostrel-exe EXE --vhid EXE --foreground EXE --corpus DIR
+          --screenshot PNG [--interval-ms 10] [--keep-open]
+
+The capture (reports/ds3_usb.txt) has no timestamps: hid-recorder's were
+dropped when it was made. The reports are played at a fixed interval, by
+default 10 ms, the rate at which a DualShock 3 reports over USB while idle.
+With --keep-open the window stays until the user closes it; otherwise the
+demo closes it as a user would.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(HERE)
+for folder in (os.path.join(TESTS, "dart_side"),
+               os.path.join(TESTS, "virtual_controller"),
+               os.path.join(TESTS, "windows", "golden")):
+    sys.path.insert(0, folder)
+
+from controller_rig import Rig, start_program  # noqa: E402
+from dart_side import DartSide, WM_CLOSE  # noqa: E402
+from vhid_fixture import VhidSession  # noqa: E402
+
+INSTANCE = 9200
+# The colour in which the stand-in view lists events.
+EVENT_COLOUR = "#8FD3FF"
+TIMEOUT = 60.0
+
+
+def say(text):
+    print(f"demo: {text}", file=sys.stderr, flush=True)
+
+
+def window_id():
+    """The X window of the app, or the root window when the app lives on a
+    Wine virtual desktop (which the session scripts use)."""
+    if shutil.which("xdotool"):
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Ostrel$"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            check=False).stdout.split()
+        if found:
+            return found[0]
+    return "root"
+
+
+def event_pixels(path):
+    """How many pixels of the screenshot have the event colour."""
+    out = subprocess.run(
+        ["convert", path, "-fuzz", "8%", "-fill", "black", "+opaque",
+         EVENT_COLOUR, "-fill", "white", "-opaque", EVENT_COLOUR,
+         "-format", "%[fx:mean*w*h]", "info:"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        check=False)
+    try:
+        return float(out.stdout.strip())
+    except ValueError:
+        return 0.0
+
+
+def screenshot_with_events(path):
+    """Takes screenshots until one shows listed events: the view draws
+    about ten frames a second, so the first may predate the events."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    deadline = time.monotonic() + TIMEOUT
+    target = window_id()
+    while time.monotonic() < deadline:
+        taken = subprocess.run(["import", "-window", target, path],
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, check=False)
+        if taken.returncode == 0 and event_pixels(path) > 0:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--ostrel-exe", required=True)
+    parser.add_argument("--vhid", required=True)
+    parser.add_argument("--foreground", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--screenshot", required=True)
+    parser.add_argument("--interval-ms", type=int, default=10)
+    parser.add_argument("--keep-open", action="store_true")
+    args = parser.parse_args()
+
+    capture = os.path.join(args.corpus, "reports", "ds3_usb.txt")
+    with VhidSession(args.vhid) as vhid:
+        vhid.cleanup()
+        dart_side = DartSide()
+        program = start_program(dart_side, args.ostrel_exe)
+        try:
+            rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
+            rig.listen()
+            rig.ensure_foreground()
+            say("window up, stream open; plugging a virtual DualShock 3")
+            pad = rig.pad("ds3_usb", INSTANCE)
+            pad.plug()
+            say(f"playing {capture} at one report per {args.interval_ms} ms")
+            stamps = vhid.feed_file(INSTANCE, capture,
+                                    interval_ms=args.interval_ms)
+            # A last report like the first of the capture: the stick moves
+            # back, so the end of the play shows as events too.
+            first = next(line for line in open(capture, encoding="utf-8")
+                         if not line.startswith("#"))
+            vhid.feed(INSTANCE, bytes.fromhex(first))
+            dart_side.wait_for(
+                lambda frames: True if rig.events() else None,
+                "events from the capture")
+            events = rig.events()
+            say(f"{len(stamps) + 1} reports played, {len(events)} events; "
+                "the latest:")
+            for line in [o.details[0] for o in
+                         dart_side.observations("view_line")][-8:]:
+                say(f"  {line}")
+            if not screenshot_with_events(args.screenshot):
+                say("no screenshot with events could be taken")
+                return 1
+            say(f"screenshot saved to {args.screenshot}")
+            if args.keep_open:
+                say("close the window to end the demo")
+                status = program.process.wait()
+            else:
+                dart_side.post_to_top_level(WM_CLOSE)
+                status = program.wait()
+            vhid.unplug(INSTANCE)
+            say(f"ostrel.exe exited with code {status}")
+            return status
+        finally:
+            program.stop()
+            dart_side.close()
+            vhid.cleanup()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
