@@ -71,7 +71,8 @@ cleanup() {
   if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
     kill "$app_pid" 2>/dev/null || true
   fi
-  wineserver -k 2>/dev/null || true
+  # -w: the next run must not meet a server that is still going down.
+  wineserver -k 2>/dev/null && wineserver -w 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   return 0
 }

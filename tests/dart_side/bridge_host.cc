@@ -35,8 +35,7 @@ std::string ToUtf8(const wchar_t* text) {
       WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 1) return {};
   std::string out(static_cast<size_t>(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
   return out;
 }
 
@@ -53,9 +52,8 @@ std::vector<std::string> EntryPointArguments() {
 
 void InstallTestChannels(flutter::BinaryMessenger* messenger) {
   messenger->SetMessageHandler(
-      "ostrel.test/echo",
-      [messenger](const uint8_t* message, size_t size,
-                  flutter::BinaryReply reply) {
+      "ostrel.test/echo", [messenger](const uint8_t* message, size_t size,
+                                      flutter::BinaryReply reply) {
         std::vector<uint8_t> copy(message, message + size);
         reply(copy.data(), copy.size());
         messenger->Send("ostrel.test/events", copy.data(), copy.size());
@@ -74,9 +72,8 @@ void InstallTestChannels(flutter::BinaryMessenger* messenger) {
         reply(message, size);
       });
   messenger->SetMessageHandler(
-      "ostrel.test/ask",
-      [messenger](const uint8_t* message, size_t size,
-                  flutter::BinaryReply reply) {
+      "ostrel.test/ask", [messenger](const uint8_t* message, size_t size,
+                                     flutter::BinaryReply reply) {
         messenger->Send("ostrel.test/question", message, size,
                         [messenger](const uint8_t* answer, size_t length) {
                           messenger->Send("ostrel.test/answer_was", answer,
@@ -127,9 +124,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   window_class.hInstance = instance;
   window_class.lpszClassName = kClassName;
   RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, kClassName, L"Bridge host",
-                                WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                                nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExW(0, kClassName, L"Bridge host", WS_OVERLAPPEDWINDOW, 0, 0,
+                      640, 480, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
 
   flutter::DartProject project(L"data");

@@ -147,6 +147,10 @@ class DartSide:
     def _send(self, kind, fields):
         self._conn.sendall(encode_frame(kind, fields))
 
+    def send_raw(self, data):
+        """Bytes as they are, for tests of broken frames."""
+        self._conn.sendall(data)
+
     # ---- waiting --------------------------------------------------------
 
     def wait_for(self, find, what, timeout=TIMEOUT):

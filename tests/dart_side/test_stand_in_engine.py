@@ -5,11 +5,14 @@ product does."""
 import os
 import pathlib
 import shutil
+import socket
+import struct
+import time
 
 import pytest
 
 import standard_codec as codec
-from dart_side import WM_CLOSE, WM_FONTCHANGE, windows_path
+from dart_side import TIMEOUT, WM_CLOSE, WM_FONTCHANGE, windows_path
 
 
 def close_and_expect_exit_0(dart_side, program):
@@ -155,3 +158,49 @@ def test_unusable_project_files_fail_with_exit_1_and_no_window(
     assert "engine_run_failed" in names
     assert "view_controller_create_failed" in names
     assert "view_created" not in names and "window_shown" not in names
+
+
+def wait_for_stderr(program, text):
+    """Polls the program's standard error until `text` shows up."""
+    deadline = time.monotonic() + TIMEOUT
+    while text not in program.stderr():
+        assert program.alive(), program.stderr()
+        assert time.monotonic() < deadline, (
+            f"no {text!r} on standard error: {program.stderr()}")
+        time.sleep(0.05)
+
+
+def unused_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return str(s.getsockname()[1])
+
+
+@pytest.mark.parametrize("port, message", [
+    ("abc", 'OSTREL_DART_SIDE_PORT="abc" is not a port number'),
+    ("70000", 'OSTREL_DART_SIDE_PORT="70000" is not a port number'),
+    ("8080 ", 'OSTREL_DART_SIDE_PORT="8080 " is not a port number'),
+    (unused_port, "cannot reach the Dart side at 127.0.0.1:"),
+], ids=["letters", "too-big", "trailing-space", "nobody-listens"])
+def test_a_bad_port_is_reported_and_the_program_runs_on(
+        start, bridge_host_exe, port, message):
+    port = port() if callable(port) else port
+    program = start(bridge_host_exe, env={"OSTREL_DART_SIDE_PORT": port},
+                    bridge=False)
+    wait_for_stderr(program, message)
+    assert program.alive()
+
+
+@pytest.mark.parametrize("frame, message", [
+    (struct.pack("<I", 0), "bad frame length 0"),
+    (struct.pack("<I", 16 * 1024 * 1024 + 1), "bad frame length 16777217"),
+    (struct.pack("<IB", 1, ord("Z")), "malformed frame"),
+    (struct.pack("<IBI", 5, ord("D"), 7), "malformed frame"),
+], ids=["empty", "too-long", "unknown-kind", "field-past-end"])
+def test_a_broken_frame_closes_the_bridge_not_the_program(
+        start, dart_side, bridge_host_exe, frame, message):
+    program = start(bridge_host_exe)
+    dart_side.wait_observation("window_shown")
+    dart_side.send_raw(frame)
+    wait_for_stderr(program, message)
+    assert program.alive()

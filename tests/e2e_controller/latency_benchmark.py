@@ -37,8 +37,15 @@ from vhid_fixture import VhidSession  # noqa: E402
 INSTANCE = 9300
 
 
+def now_ns():
+    # The clock that Wine's QueryPerformanceCounter counts (in 100 ns
+    # steps here), so that vhid.exe's feed stamps and the Dart side's
+    # arrival times can be subtracted; report() checks that they agree.
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW)
+
+
 class StampedFrames(list):
-    """The Dart side's frame list, with the monotonic time at which each
+    """The Dart side's frame list, with the time (now_ns) at which each
     frame was read off the socket."""
 
     def __init__(self):
@@ -46,7 +53,7 @@ class StampedFrames(list):
         self.arrived_ns = []
 
     def append(self, frame):
-        self.arrived_ns.append(time.monotonic_ns())
+        self.arrived_ns.append(now_ns())
         super().append(frame)
 
 
@@ -105,9 +112,9 @@ def run(rig, vhid, sides, count):
     out = []
     for n in range(count):
         start = dart_side.mark()
-        sent_ns = time.monotonic_ns()
+        sent_ns = now_ns()
         (fed_qpc,) = vhid.feed(INSTANCE, sides[n % 2])
-        answered_ns = time.monotonic_ns()
+        answered_ns = now_ns()
 
         def probe_after_event(found_frames):
             event = None
@@ -134,9 +141,9 @@ def report(measured, count):
     def qpc_ms(ticks):
         return ticks * 1000.0 / frequency
 
-    # Wine's QueryPerformanceCounter counts the host's monotonic clock;
-    # when every feed stamp lies between the moments the command was sent
-    # and answered, the two clocks agree and the stamp is the feed time.
+    # When every feed stamp lies between the moments the command was sent
+    # and answered, the two clocks agree and the stamp is the feed time;
+    # otherwise the time the command was sent stands in for it.
     same_clock = all(
         m["sent_ns"] <= m["fed_qpc"] * 1e9 / frequency <= m["answered_ns"]
         for m in measured)
@@ -152,7 +159,7 @@ def report(measured, count):
     print(f"reports: {count} (one at a time; ds4_usb, one axis event each)")
     print(f"clocks: QueryPerformanceCounter at {frequency} Hz, "
           f"{'the same' if same_clock else 'not the same'} as the "
-          "Dart side's monotonic clock")
+          "Dart side's CLOCK_MONOTONIC_RAW")
     print(summary(label, to_dart))
     print(summary("host: WM_INPUT -> channel send", host))
     print(summary("feed -> WM_INPUT (Wine, driver)", to_input))

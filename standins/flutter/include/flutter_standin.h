@@ -47,8 +47,7 @@ FLUTTER_EXPORT bool FlutterDesktopStandinGetCounters(
 // Makes the top-level window hook of the view's controller consume |message|
 // with |result|, in addition to OSTREL_STANDIN_CONSUME_MESSAGE. False when
 // |view| is not a live view of this embedding.
-FLUTTER_EXPORT bool FlutterDesktopStandinConsumeMessage(HWND view,
-                                                        UINT message,
+FLUTTER_EXPORT bool FlutterDesktopStandinConsumeMessage(HWND view, UINT message,
                                                         LRESULT result);
 
 #if defined(__cplusplus)

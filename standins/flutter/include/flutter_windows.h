@@ -81,8 +81,8 @@ FLUTTER_EXPORT bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
 // ---- Engine ----------------------------------------------------------------
 
 // The caller owns the result until it hands it to a view controller.
-FLUTTER_EXPORT FlutterDesktopEngineRef
-FlutterDesktopEngineCreate(const FlutterDesktopEngineProperties* engine_properties);
+FLUTTER_EXPORT FlutterDesktopEngineRef FlutterDesktopEngineCreate(
+    const FlutterDesktopEngineProperties* engine_properties);
 
 // Destroys an engine that no view controller owns. Returns false for null.
 FLUTTER_EXPORT bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine);

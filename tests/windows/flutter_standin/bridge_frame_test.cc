@@ -16,13 +16,13 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 }
 
 TEST(BridgeFrameTest, EncodesLengthKindAndSizedFields) {
-  const std::string frame =
-      EncodeFrame(Frame{FrameKind::kHostMessage, {"ch", std::string("\0x", 2)}});
+  const std::string frame = EncodeFrame(
+      Frame{FrameKind::kHostMessage, {"ch", std::string("\0x", 2)}});
   constexpr uint8_t kExpected[] = {
-      13, 0, 0, 0,  // body length
-      'M',          // kind
-      2,  0, 0, 0, 'c', 'h',  // field "ch"
-      2,  0, 0, 0, 0,   'x',  // field "\0x": bytes, not a C string
+      13,  0, 0, 0,            // body length
+      'M',                     // kind
+      2,   0, 0, 0, 'c', 'h',  // field "ch"
+      2,   0, 0, 0, 0,   'x',  // field "\0x": bytes, not a C string
   };
   static_assert(sizeof(kExpected) == 17);
   EXPECT_EQ(frame, std::string(reinterpret_cast<const char*>(kExpected),
@@ -43,8 +43,12 @@ TEST(BridgeFrameTest, RefusesBodiesThatDoNotAddUp) {
       {"empty", ""},
       {"unknown kind", "Z"},
       {"length cut short", std::string("D\x01\x00\x00", 4)},
-      {"field past the end", std::string("D\x05\x00\x00\x00" "abcd", 9)},
-      {"huge field length", std::string("D\xff\xff\xff\xff" "a", 6)},
+      {"field past the end", std::string("D\x05\x00\x00\x00"
+                                         "abcd",
+                                         9)},
+      {"huge field length", std::string("D\xff\xff\xff\xff"
+                                        "a",
+                                        6)},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> body = Bytes(c.body);
@@ -61,10 +65,17 @@ TEST(BridgePortTest, TakesOnlyWholeDecimalPortNumbers) {
     const char* text;
     std::optional<unsigned short> port;
   } kCases[] = {
-      {"1", 1},          {"65535", 65535},   {"8080", 8080},
-      {"0", std::nullopt}, {"65536", std::nullopt}, {"123456", std::nullopt},
-      {"", std::nullopt},  {"80x", std::nullopt},   {"-1", std::nullopt},
-      {" 80", std::nullopt}, {"0x50", std::nullopt},
+      {"1", 1},
+      {"65535", 65535},
+      {"8080", 8080},
+      {"0", std::nullopt},
+      {"65536", std::nullopt},
+      {"123456", std::nullopt},
+      {"", std::nullopt},
+      {"80x", std::nullopt},
+      {"-1", std::nullopt},
+      {" 80", std::nullopt},
+      {"0x50", std::nullopt},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ParsePort(c.text), c.port) << '"' << c.text << '"';

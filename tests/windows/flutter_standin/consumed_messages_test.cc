@@ -15,8 +15,9 @@ TEST(ConsumedMessagesTest, ReadsHexMessagesWithOptionalResults) {
 }
 
 TEST(ConsumedMessagesTest, RejectsWhatItCannotReadWhole) {
-  const char* const kBad[] = {"0x", "zz", "1g", "123456789", "1=", "1=x",
-                              "1=2=3", "=5", "1=99999999999999999999"};
+  const char* const kBad[] = {"0x",        "zz", "1g",
+                              "123456789", "1=", "1=x",
+                              "1=2=3",     "=5", "1=99999999999999999999"};
   for (const char* text : kBad) {
     const ConsumedMessages parsed = ParseConsumedMessages(text);
     EXPECT_TRUE(parsed.results.empty()) << text;

@@ -35,8 +35,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 20000) {
 
 FlutterDesktopStandinCounters Counters(flutter::FlutterViewController& c) {
   FlutterDesktopStandinCounters counters{};
-  EXPECT_TRUE(FlutterDesktopStandinGetCounters(
-      c.view()->GetNativeWindow(), &counters));
+  EXPECT_TRUE(
+      FlutterDesktopStandinGetCounters(c.view()->GetNativeWindow(), &counters));
   return counters;
 }
 
@@ -74,7 +74,8 @@ TEST_F(EmbeddingTest, NextFrameCallbackRunsOnceAfterAFrame) {
   });
   controller.ForceRedraw();
   EXPECT_EQ(calls, 0) << "ran before any frame was drawn";
-  ASSERT_TRUE(PumpUntil([&] { return Counters(controller).frames_drawn >= 4; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return Counters(controller).frames_drawn >= 4; }));
   EXPECT_EQ(calls, 1);
   EXPECT_GE(frames_before_call, 1);
   EXPECT_EQ(Counters(controller).next_frame_callbacks_run, 1);
@@ -88,8 +89,8 @@ TEST_F(EmbeddingTest, NextFrameCallbackRunsOnceAfterAFrame) {
 }
 
 TEST_F(EmbeddingTest, HookConsumesOnlyWhatItWasAskedTo) {
-  HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+  HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                             nullptr, nullptr, nullptr);
   EXPECT_EQ(controller_->HandleTopLevelWindowProc(top, WM_FONTCHANGE, 0, 0),
             std::nullopt);
   ASSERT_TRUE(FlutterDesktopStandinConsumeMessage(

@@ -32,8 +32,7 @@ TEST(ResolveProjectPathTest, NeverDependsOnTheCurrentDirectory) {
       {L"", L""},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(ResolveProjectPath(c.path, base), c.resolved)
-        << ToUtf8(c.path);
+    EXPECT_EQ(ResolveProjectPath(c.path, base), c.resolved) << ToUtf8(c.path);
   }
 }
 
@@ -94,13 +93,12 @@ TEST_F(ProjectFilesTest, NamesTheFirstFileThatIsMissingOrForeign) {
     void (*damage)(ProjectFilesTest*);
     const char* expected_words;
   } kCases[] = {
-      {"no assets",
-       [](ProjectFilesTest* t) { t->paths_.assets += L"_gone"; },
+      {"no assets", [](ProjectFilesTest* t) { t->paths_.assets += L"_gone"; },
        "flutter_assets_gone is missing"},
       {"no manifest",
        [](ProjectFilesTest* t) {
-         DeleteFileW((t->root_ + L"\\flutter_assets\\AssetManifest.json")
-                         .c_str());
+         DeleteFileW(
+             (t->root_ + L"\\flutter_assets\\AssetManifest.json").c_str());
        },
        "has no AssetManifest.json"},
       {"ICU data is a folder",
@@ -115,10 +113,11 @@ TEST_F(ProjectFilesTest, NamesTheFirstFileThatIsMissingOrForeign) {
        },
        "app.so is not the stand-in's placeholder"},
       {"no AOT library",
-       [](ProjectFilesTest* t) { DeleteFileW((t->root_ + L"\\app.so").c_str()); },
+       [](ProjectFilesTest* t) {
+         DeleteFileW((t->root_ + L"\\app.so").c_str());
+       },
        "app.so is missing"},
-      {"empty path",
-       [](ProjectFilesTest* t) { t->paths_.aot_library.clear(); },
+      {"empty path", [](ProjectFilesTest* t) { t->paths_.aot_library.clear(); },
        "cannot be resolved"},
   };
   for (const auto& c : kCases) {

@@ -35,8 +35,7 @@ class FlutterViewController {
   // A value when the embedding consumed the message; the window procedure then
   // returns it and does nothing else with the message.
   std::optional<LRESULT> HandleTopLevelWindowProc(HWND hwnd, UINT message,
-                                                  WPARAM wparam,
-                                                  LPARAM lparam);
+                                                  WPARAM wparam, LPARAM lparam);
 
  private:
   FlutterDesktopViewControllerRef controller_ = nullptr;

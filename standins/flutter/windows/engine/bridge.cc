@@ -120,8 +120,8 @@ void Bridge::Send(const Frame& frame) {
   if (broken_) return;
   size_t at = 0;
   while (at < bytes.size()) {
-    const int sent =
-        send(socket_, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
+    const int sent = send(socket_, bytes.data() + at,
+                          static_cast<int>(bytes.size() - at), 0);
     if (sent <= 0) {
       broken_ = true;
       return;

@@ -66,8 +66,8 @@ class Bridge {
   bool StartDispatchWindow();
   void ReadLoop();
   void DispatchQueued();
-  static LRESULT CALLBACK DispatchProc(HWND window, UINT message,
-                                       WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK DispatchProc(HWND window, UINT message, WPARAM wparam,
+                                       LPARAM lparam);
 
   // A SOCKET; winsock2.h stays out of this header.
   const uintptr_t socket_;

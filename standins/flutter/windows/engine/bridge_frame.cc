@@ -60,8 +60,7 @@ std::optional<Frame> DecodeFrameBody(const uint8_t* body, size_t size) {
     if (length > size - at) {
       return std::nullopt;
     }
-    frame.fields.emplace_back(reinterpret_cast<const char*>(body + at),
-                              length);
+    frame.fields.emplace_back(reinterpret_cast<const char*>(body + at), length);
     at += length;
   }
   return frame;

@@ -65,9 +65,9 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
   engine.AttachView(controller->view.get());
   const LONG_PTR style =
       GetWindowLongPtrW(controller->view->window(), GWL_STYLE);
-  engine.Observe("view_created", {std::to_string(width),
-                                  std::to_string(height),
-                                  (style & WS_CHILD) != 0 ? "child" : "not child"});
+  engine.Observe("view_created",
+                 {std::to_string(width), std::to_string(height),
+                  (style & WS_CHILD) != 0 ? "child" : "not child"});
   return controller.release();
 }
 
@@ -198,7 +198,8 @@ void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger,
                                         const char* channel,
                                         FlutterDesktopMessageCallback callback,
                                         void* user_data) {
-  if (messenger != nullptr) messenger->SetCallback(channel, callback, user_data);
+  if (messenger != nullptr)
+    messenger->SetCallback(channel, callback, user_data);
 }
 
 FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
@@ -218,10 +219,10 @@ void FlutterDesktopStandinRecordPluginRegistration(
   std::cerr << "Flutter stand-in: " << (function_name ? function_name : "?")
             << " got a registrar that no engine handed out." << std::endl;
   if (flutter_standin::Bridge* bridge = flutter_standin::Bridge::ForProcess()) {
-    bridge->Observe("plugin_registered",
-                    {registrar == nullptr ? "<null registrar>"
-                                          : "<unknown registrar>",
-                     function_name ? function_name : ""});
+    bridge->Observe(
+        "plugin_registered",
+        {registrar == nullptr ? "<null registrar>" : "<unknown registrar>",
+         function_name ? function_name : ""});
   }
 }
 

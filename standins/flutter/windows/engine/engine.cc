@@ -36,8 +36,8 @@ std::wstring CopyPath(const wchar_t* path) {
 bool ParseNumber(const std::string& text, unsigned long long* value) {
   if (text.empty()) return false;
   char* end = nullptr;
-  const bool hex = text.size() > 2 && text[0] == '0' &&
-                   (text[1] == 'x' || text[1] == 'X');
+  const bool hex =
+      text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   if (text[0] == '-' || text[0] == '+' || (hex && text.size() == 2)) {
     return false;
   }
@@ -63,7 +63,8 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
       return nullptr;
     }
   }
-  std::unique_ptr<FlutterDesktopEngine> engine(new FlutterDesktopEngine(bridge));
+  std::unique_ptr<FlutterDesktopEngine> engine(
+      new FlutterDesktopEngine(bridge));
   engine->assets_path_ = CopyPath(properties.assets_path);
   engine->icu_data_path_ = CopyPath(properties.icu_data_path);
   engine->aot_library_path_ = CopyPath(properties.aot_library_path);
@@ -122,16 +123,11 @@ void FlutterDesktopEngine::Observe(const std::string& name,
 void FlutterDesktopEngine::SendProperties() {
   if (bridge_ == nullptr) return;
   std::vector<std::string> fields = {
-      Utf16Bytes(assets_path_),
-      Utf16Bytes(icu_data_path_),
-      Utf16Bytes(aot_library_path_),
-      Utf16Bytes(resolved_.assets),
-      Utf16Bytes(resolved_.icu_data),
-      Utf16Bytes(resolved_.aot_library),
-      has_entrypoint_ ? "1" : "0",
-      entrypoint_,
-      std::to_string(settings_[0]),
-      std::to_string(settings_[1]),
+      Utf16Bytes(assets_path_),       Utf16Bytes(icu_data_path_),
+      Utf16Bytes(aot_library_path_),  Utf16Bytes(resolved_.assets),
+      Utf16Bytes(resolved_.icu_data), Utf16Bytes(resolved_.aot_library),
+      has_entrypoint_ ? "1" : "0",    entrypoint_,
+      std::to_string(settings_[0]),   std::to_string(settings_[1]),
       std::to_string(settings_[2]),
   };
   fields.insert(fields.end(), arguments_.begin(), arguments_.end());
@@ -208,10 +204,10 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
     if (reply_token != 0) messenger_.Answer(reply_token, nullptr, 0);
     return;
   }
-  bridge_->Send(Frame{FrameKind::kHostMessage,
-                      {channel,
-                       std::string(reinterpret_cast<const char*>(data), size),
-                       std::to_string(reply_token)}});
+  bridge_->Send(
+      Frame{FrameKind::kHostMessage,
+            {channel, std::string(reinterpret_cast<const char*>(data), size),
+             std::to_string(reply_token)}});
 #ifdef OSTREL_LATENCY_PROBE
   Observe("latency_probe", std::move(latency));
 #endif
@@ -287,9 +283,9 @@ void FlutterDesktopEngine::Deliver(const Frame& frame) {
 void FlutterDesktopEngine::Answer(const Frame& frame) {
   unsigned long long token = 0;
   if (frame.fields.size() != 2 || !ParseNumber(frame.fields[0], &token) ||
-      !messenger_.Answer(token,
-                         reinterpret_cast<const uint8_t*>(frame.fields[1].data()),
-                         frame.fields[1].size())) {
+      !messenger_.Answer(
+          token, reinterpret_cast<const uint8_t*>(frame.fields[1].data()),
+          frame.fields[1].size())) {
     Observe("frame_refused", {"A"});
   }
 }
@@ -310,8 +306,7 @@ void FlutterDesktopEngine::RunCommand(const Frame& frame) {
       view_ != nullptr ? GetAncestor(view_->window(), GA_ROOT) : nullptr;
   if (top_level == nullptr ||
       !PostMessageW(top_level, static_cast<UINT>(message),
-                    static_cast<WPARAM>(wparam),
-                    static_cast<LPARAM>(lparam))) {
+                    static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam))) {
     Observe("command_refused", {frame.fields[0]});
     return;
   }

@@ -55,8 +55,7 @@ bool FlutterDesktopMessenger::Respond(
 }
 
 bool FlutterDesktopMessenger::Send(const char* channel, const uint8_t* data,
-                                   size_t size,
-                                   FlutterDesktopBinaryReply reply,
+                                   size_t size, FlutterDesktopBinaryReply reply,
                                    void* user_data) {
   if (channel == nullptr || (data == nullptr && size != 0)) {
     return false;

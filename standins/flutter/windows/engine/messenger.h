@@ -20,8 +20,7 @@ class MessengerObserver {
   // wants no answer; otherwise pass it to FlutterDesktopMessenger::Answer.
   virtual void OnHostMessage(const std::string& channel, const uint8_t* data,
                              size_t size, uint64_t reply_token) = 0;
-  virtual void OnHandlerChanged(const std::string& channel,
-                                bool installed) = 0;
+  virtual void OnHandlerChanged(const std::string& channel, bool installed) = 0;
   // The host answered a handle twice, or one that it never got.
   virtual void OnResponseRefused() = 0;
 };

@@ -25,13 +25,12 @@ constexpr int kLineSpacing = 36;
 
 std::wstring Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                       static_cast<int>(utf8.size()), nullptr,
-                                       0);
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
   if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                        static_cast<int>(utf8.size()), out.data(), size);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                        out.data(), size);
   }
   return out;
 }
@@ -212,8 +211,8 @@ LRESULT CALLBACK FlutterDesktopView::WindowProc(HWND window, UINT message,
                       reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     return DefWindowProcW(window, message, wparam, lparam);
   }
-  auto* view =
-      reinterpret_cast<FlutterDesktopView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* view = reinterpret_cast<FlutterDesktopView*>(
+      GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view == nullptr || view->window_ != window) {
     return DefWindowProcW(window, message, wparam, lparam);
   }

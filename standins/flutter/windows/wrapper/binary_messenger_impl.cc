@@ -15,8 +15,7 @@ void ForwardToHandler(FlutterDesktopMessengerRef messenger,
       message->response_handle;
   BinaryReply reply = [messenger, response_handle](const uint8_t* data,
                                                    size_t size) {
-    FlutterDesktopMessengerSendResponse(messenger, response_handle, data,
-                                        size);
+    FlutterDesktopMessengerSendResponse(messenger, response_handle, data, size);
   };
   handler(message->message, message->message_size, std::move(reply));
 }
@@ -38,9 +37,9 @@ void BinaryMessengerImpl::Send(const std::string& channel,
     return;
   }
   auto held = std::make_unique<BinaryReply>(std::move(reply));
-  if (FlutterDesktopMessengerSendWithReply(messenger_, channel.c_str(),
-                                           message, message_size,
-                                           ForwardReply, held.get())) {
+  if (FlutterDesktopMessengerSendWithReply(messenger_, channel.c_str(), message,
+                                           message_size, ForwardReply,
+                                           held.get())) {
     held.release();  // ForwardReply frees it.
   }
 }
