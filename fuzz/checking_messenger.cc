@@ -145,7 +145,8 @@ CheckingMessenger::Delivery CheckingMessenger::Deliver(
 }
 
 void CheckingMessenger::set_listening(bool listening) {
-  if (listening) keys_down_.clear();
+  // What the Dart side saw belongs to the stream that saw it.
+  keys_down_.clear();
   listening_ = listening;
 }
 

@@ -46,8 +46,8 @@ class CheckingMessenger : public flutter::BinaryMessenger {
   void Listen();
   void Cancel();
 
-  // The stream is open as far as the Dart side knows. A new stream starts
-  // with no key seen down.
+  // The stream is open as far as the Dart side knows. Opening or closing
+  // it forgets the keys seen down.
   bool listening() const { return listening_; }
   void set_listening(bool listening);
 
@@ -56,7 +56,8 @@ class CheckingMessenger : public flutter::BinaryMessenger {
     expected_device_ = std::move(expected_device);
   }
 
-  // Faults if the Dart side still sees a key of the device held.
+  // Faults if the Dart side's open stream still shows a key of the device
+  // held.
   void RequireNoKeyHeld(std::int32_t device_id) const;
 
   std::size_t events() const { return events_; }

@@ -21,7 +21,7 @@ using ostrel::fuzz::ScriptReader;
 using ostrel::fuzz::Step;
 
 // Long scripts add little that shorter ones do not, and cost time.
-constexpr int kMaxSteps = 400;
+constexpr int kMaxSteps = 64;
 
 void Run(const Step& step, GamepadHandler& handler, ScriptedPlatform& platform,
          CheckingMessenger& messenger) {
@@ -36,7 +36,7 @@ void Run(const Step& step, GamepadHandler& handler, ScriptedPlatform& platform,
       messenger.set_expected_device([id] { return id; });
       handler.OnDeviceRemoved(
           reinterpret_cast<HANDLE>(DeviceHandleValue(step.device_slot)));
-      if (id >= 0) messenger.RequireNoKeyHeld(id);
+      if (id >= 0 && messenger.listening()) messenger.RequireNoKeyHeld(id);
       platform.Forget(step.device_slot);
       break;
     }

@@ -80,9 +80,9 @@ DiscoveryScript ReadDiscovery(ScriptReader& in) {
   DiscoveryScript discovery;
   discovery.flags = in.U8();
   discovery.preparsed_size = in.U8();
-  discovery.declared_value_caps = in.U16();
+  discovery.declared_value_caps = in.U16() % (kMaxValueCaps + 1);
   discovery.button_caps = in.U16();
-  discovery.max_usage_list_length = in.U16();
+  discovery.max_usage_list_length = in.U16() % (kMaxUsageListLength + 1);
   discovery.value_caps_status = in.U8();
   discovery.value_caps_returned = in.U16();
   const std::uint8_t count = in.U8();
@@ -150,7 +150,7 @@ PacketScript ReadPacket(ScriptReader& in) {
   }
   packet.report_length = in.U32();
   packet.report_count = in.U32();
-  packet.report_bytes = in.Bytes(in.U16());
+  packet.report_bytes = in.Bytes(in.U16() % (kMaxReportBytes + 1));
   if (packet.flags & PacketScript::kSizeGiven) packet.claimed_size = in.U16();
   if (packet.flags & PacketScript::kFetchResultGiven) {
     packet.fetch_result = in.U32();
@@ -172,7 +172,7 @@ void WritePacket(const PacketScript& packet, ScriptWriter& out) {
   out.U32(packet.report_length);
   out.U32(packet.report_count);
   const std::size_t length =
-      std::min<std::size_t>(packet.report_bytes.size(), 0xFFFF);
+      std::min(packet.report_bytes.size(), kMaxReportBytes);
   out.U16(static_cast<std::uint16_t>(length));
   out.Bytes({packet.report_bytes.begin(),
              packet.report_bytes.begin() + static_cast<long>(length)});

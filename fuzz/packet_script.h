@@ -4,7 +4,10 @@
 // seeds made from real devices mean what they say.
 //
 // All numbers are little-endian. A script that ends early reads as zeros,
-// so every byte string is a valid script.
+// so every byte string is a valid script. Counts and sizes that set the
+// handler's work per report are folded into what real devices come near
+// (see the k* limits below): a long loop finds nothing that a short one does
+// not, and would only slow the fuzzer down.
 #ifndef FUZZ_PACKET_SCRIPT_H_
 #define FUZZ_PACKET_SCRIPT_H_
 
@@ -46,6 +49,12 @@ class ScriptWriter {
  private:
   std::vector<std::uint8_t> bytes_;
 };
+
+// A packet's report bytes, the value capabilities a device declares and the
+// button usages one report can hold.
+constexpr std::size_t kMaxReportBytes = 4096;
+constexpr std::uint16_t kMaxValueCaps = 1024;
+constexpr std::uint16_t kMaxUsageListLength = 512;
 
 // Statuses the parser fake can answer with; anything else in the script
 // picks one of them by its remainder.

@@ -6,7 +6,6 @@
 #include <iostream>
 #include <utility>
 
-#include "engine/event_text.h"
 #ifdef OSTREL_LATENCY_PROBE
 #include "engine/latency_probe.h"
 #endif
@@ -193,11 +192,7 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
   // Stamped before anything of the stand-in's own work on the message.
   std::vector<std::string> latency = flutter_standin::LatencyProbeDetails();
 #endif
-  if (view_ != nullptr) {
-    const std::string line = flutter_standin::DescribeHostMessage(data, size);
-    view_->AddEventLine(line);
-    Observe("view_line", {line});
-  }
+  if (view_ != nullptr) view_->AddHostMessage(data, size);
   if (bridge_ == nullptr) {
     // Nobody plays the Dart side, so nobody listens: an empty answer, as for
     // a channel without a handler there.
@@ -223,6 +218,10 @@ void FlutterDesktopEngine::OnResponseRefused() {
                "handle it never had; the answer is dropped."
             << std::endl;
   Observe("response_refused");
+}
+
+void FlutterDesktopEngine::OnEventListed(const std::string& line) {
+  Observe("view_line", {line});
 }
 
 void FlutterDesktopEngine::OnFrameDrawn(int frame_number) {

@@ -77,6 +77,7 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
 
   // ViewObserver:
   void OnFrameDrawn(int frame_number) override;
+  void OnEventListed(const std::string& line) override;
 
   // BridgeReceiver:
   void OnBridgeFrame(const flutter_standin::Frame& frame) override;

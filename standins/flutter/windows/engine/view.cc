@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/event_text.h"
 #include "engine/module_instance.h"
 
 namespace {
@@ -119,10 +120,22 @@ void FlutterDesktopView::ForceRedraw() {
   PostMessageW(window_, kDrawNow, 0, 0);
 }
 
-void FlutterDesktopView::AddEventLine(const std::string& line) {
+void FlutterDesktopView::AddHostMessage(const uint8_t* data, size_t size) {
   ++messages_seen_;
-  lines_.push_front(Widen(line));
-  if (lines_.size() > flutter_standin::kListedEvents) lines_.pop_back();
+  unlisted_.emplace_back(reinterpret_cast<const char*>(data), size);
+  // Older ones would scroll off before any frame showed them.
+  if (unlisted_.size() > flutter_standin::kListedEvents) unlisted_.pop_front();
+}
+
+void FlutterDesktopView::ListNewMessages() {
+  for (const std::string& message : unlisted_) {
+    const std::string line = flutter_standin::DescribeHostMessage(
+        reinterpret_cast<const uint8_t*>(message.data()), message.size());
+    lines_.push_front(Widen(line));
+    if (lines_.size() > flutter_standin::kListedEvents) lines_.pop_back();
+    observer_->OnEventListed(line);
+  }
+  unlisted_.clear();
 }
 
 void FlutterDesktopView::EnsureBuffer(int width, int height) {
@@ -155,6 +168,7 @@ void FlutterDesktopView::DrawFrame() {
   const int width = client.right > 1 ? client.right : 1;
   const int height = client.bottom > 1 ? client.bottom : 1;
   EnsureBuffer(width, height);
+  ListNewMessages();
   ++frames_drawn_;
 
   HBRUSH background = CreateSolidBrush(kBackground);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@ class ViewObserver {
   // A frame has been drawn, on the window's thread. Frames are numbered from
   // 1.
   virtual void OnFrameDrawn(int frame_number) = 0;
+  // A frame lists |line| for the first time.
+  virtual void OnEventListed(const std::string& line) = 0;
 };
 
 // How many of the latest events a frame lists.
@@ -46,7 +50,9 @@ struct FlutterDesktopView {
   // Asks for a frame soon, from the message loop.
   void ForceRedraw();
 
-  void AddEventLine(const std::string& line);
+  // Kept as bytes and described when a frame is drawn, so that sending stays
+  // cheap for the host.
+  void AddHostMessage(const uint8_t* data, size_t size);
 
   int frames_drawn() const { return frames_drawn_; }
 
@@ -60,6 +66,7 @@ struct FlutterDesktopView {
   // Frames are drawn off screen whether or not the window is visible: the
   // host shows its window only after the first frame.
   void DrawFrame();
+  void ListNewMessages();
   void EnsureBuffer(int width, int height);
   void ReleaseBuffer();
   void Paint();
@@ -82,7 +89,10 @@ struct FlutterDesktopView {
   HFONT title_font_ = nullptr;
   HFONT text_font_ = nullptr;
 
+  // Newest first.
   std::deque<std::wstring> lines_;
+  // Oldest first; messages that no frame has listed yet.
+  std::deque<std::string> unlisted_;
   long long messages_seen_ = 0;
   int frames_drawn_ = 0;
 };
