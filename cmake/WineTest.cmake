@@ -1,5 +1,7 @@
 # Windows tests run under Wine with an X display. All of them share one Wine
-# prefix and one Xvfb display per test run, made once by a CTest fixture.
+# prefix and one Xvfb display per test run, made once by a CTest fixture
+# (tests/wine/session.sh); windows live on a Wine virtual desktop the size of
+# the screen, 1280 by 1024.
 #
 #   ostrel_add_wine_test(NAME <name> COMMAND <program> [args...]
 #                        [WORKING_DIRECTORY <dir>])

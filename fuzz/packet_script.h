@@ -52,9 +52,9 @@ class ScriptWriter {
 
 // A packet's report bytes, the value capabilities a device declares and the
 // button usages one report can hold.
-constexpr std::size_t kMaxReportBytes = 4096;
-constexpr std::uint16_t kMaxValueCaps = 1024;
-constexpr std::uint16_t kMaxUsageListLength = 512;
+constexpr std::size_t kMaxReportBytes = 2048;
+constexpr std::uint16_t kMaxValueCaps = 256;
+constexpr std::uint16_t kMaxUsageListLength = 256;
 
 // Statuses the parser fake can answer with; anything else in the script
 // picks one of them by its remainder.

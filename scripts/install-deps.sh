@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix
   wine wine64
-  xvfb x11-apps imagemagick xdotool
+  xvfb x11-apps x11-utils imagemagick xdotool
   python3 python3-pytest
 )
 

@@ -58,7 +58,6 @@ class DartProject {
 
  private:
   friend class FlutterEngine;
-  friend class FlutterViewController;
 
   const std::wstring& assets_path() const { return assets_path_; }
   const std::wstring& icu_data_path() const { return icu_data_path_; }
