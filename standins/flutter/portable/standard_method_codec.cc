@@ -13,6 +13,17 @@ namespace {
 constexpr uint8_t kSuccessEnvelope = 0;
 constexpr uint8_t kErrorEnvelope = 1;
 
+// Room for a typical event up front: the manual-controls event maps encode
+// to about 70 bytes, and growing from nothing would reallocate eight times.
+constexpr size_t kEnvelopeCapacity = 128;
+
+// `value`, or null when it is absent. Written as a conditional expression,
+// `value ? *value : EncodableValue()` would deep-copy the value first.
+const EncodableValue& ValueOrNull(const EncodableValue* value) {
+  static const EncodableValue* const null_value = new EncodableValue();
+  return value != nullptr ? *value : *null_value;
+}
+
 bool IsStringOrNull(const EncodableValue& value) {
   return value.IsNull() || std::holds_alternative<std::string>(value);
 }
@@ -54,9 +65,7 @@ StandardMethodCodec::EncodeMethodCallInternal(
   auto encoded = std::make_unique<std::vector<uint8_t>>();
   ByteBufferStreamWriter stream(encoded.get());
   serializer_->WriteValue(EncodableValue(method_call.method_name()), &stream);
-  serializer_->WriteValue(
-      method_call.arguments() ? *method_call.arguments() : EncodableValue(),
-      &stream);
+  serializer_->WriteValue(ValueOrNull(method_call.arguments()), &stream);
   if (stream.failed()) {
     return nullptr;
   }
@@ -67,9 +76,10 @@ std::unique_ptr<std::vector<uint8_t>>
 StandardMethodCodec::EncodeSuccessEnvelopeInternal(
     const EncodableValue* result) const {
   auto encoded = std::make_unique<std::vector<uint8_t>>();
+  encoded->reserve(kEnvelopeCapacity);
   ByteBufferStreamWriter stream(encoded.get());
   stream.WriteByte(kSuccessEnvelope);
-  serializer_->WriteValue(result ? *result : EncodableValue(), &stream);
+  serializer_->WriteValue(ValueOrNull(result), &stream);
   if (stream.failed()) {
     return nullptr;
   }
@@ -87,8 +97,7 @@ StandardMethodCodec::EncodeErrorEnvelopeInternal(
   serializer_->WriteValue(
       error_message.empty() ? EncodableValue() : EncodableValue(error_message),
       &stream);
-  serializer_->WriteValue(error_details ? *error_details : EncodableValue(),
-                          &stream);
+  serializer_->WriteValue(ValueOrNull(error_details), &stream);
   if (stream.failed()) {
     return nullptr;
   }

@@ -21,14 +21,18 @@ bool CarriesReport(const ReportLayout& layout, PCHAR report,
          static_cast<UCHAR>(report[0]) == layout.report_id;
 }
 
-// Little-endian bits, as HID lays out a field.
+// Little-endian bits, as HID lays out a field (at most 32 of them). Whole
+// bytes at a time: the benchmarks should see the handler's cost, not this.
 ULONG ReadBits(const BYTE* report, std::uint32_t bit_offset, USHORT bits) {
-  ULONG value = 0;
-  for (USHORT i = 0; i < bits; ++i) {
-    const std::uint32_t bit = bit_offset + i;
-    value |= static_cast<ULONG>((report[bit / 8] >> (bit % 8)) & 1u) << i;
+  const std::uint32_t first = bit_offset / 8;
+  const std::uint32_t last = (bit_offset + bits - 1) / 8;
+  std::uint64_t window = 0;
+  for (std::uint32_t byte = last + 1; byte > first; --byte) {
+    window = (window << 8) | report[byte - 1];
   }
-  return value;
+  window >>= bit_offset % 8;
+  return static_cast<ULONG>(bits >= 32 ? window
+                                       : window & ((std::uint64_t{1} << bits) - 1));
 }
 
 // The size protocol of user32: a null buffer asks for the size; a buffer
@@ -146,7 +150,8 @@ NTSTATUS LayoutHidParser::HidP_GetUsages(
   const auto* bytes = reinterpret_cast<const BYTE*>(report);
   ULONG count = 0;
   for (USHORT i = 0; i < layout->button_count; ++i) {
-    if (ReadBits(bytes, layout->buttons_bit_offset + i, 1) == 0) continue;
+    const std::uint32_t bit = layout->buttons_bit_offset + i;
+    if (((bytes[bit / 8] >> (bit % 8)) & 1u) == 0) continue;
     if (count == capacity) return HIDP_STATUS_BUFFER_TOO_SMALL;
     usage_list[count++] = static_cast<USAGE>(i + 1);
   }

@@ -1,0 +1,118 @@
+// Per-report cost of the WM_INPUT path (fetch, look up the device, decode,
+// build and encode the events, send), and the standard-codec encoding of
+// one event map. Besides the time, each benchmark reports heap allocations
+// per report (counted by a replaced global operator new) and events per
+// report.
+//
+//   ostrel_report_benchmark --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <flutter/encodable_value.h>
+#include <flutter/standard_method_codec.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "bench/report_scenarios.h"
+#include "tests/native/soak/allocation_counter.h"
+
+namespace {
+
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using ostrel::bench::ReportKind;
+using ostrel::memory::CurrentHeapCounts;
+
+void SetPerReportCounters(benchmark::State& state, std::uint64_t allocations,
+                          std::uint64_t events) {
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["allocs/report"] =
+      benchmark::Counter(static_cast<double>(allocations) / iterations);
+  state.counters["events/report"] =
+      benchmark::Counter(static_cast<double>(events) / iterations);
+}
+
+void BM_Report(benchmark::State& state, ReportKind kind) {
+  ostrel::bench::ReportScenario scenario(kind);
+  const auto& messenger = scenario.messenger();
+  const std::uint64_t events_before =
+      messenger.axis_events() + messenger.button_events();
+  const std::uint64_t allocations_before = CurrentHeapCounts().allocations;
+  bool dropped = false;
+  for (auto _ : state) {
+    dropped |= !scenario.SendNext();
+  }
+  const std::uint64_t allocations =
+      CurrentHeapCounts().allocations - allocations_before;
+  const std::uint64_t events =
+      messenger.axis_events() + messenger.button_events() - events_before;
+  if (dropped || messenger.other_messages() != 0 ||
+      events != state.iterations() *
+                    static_cast<std::uint64_t>(
+                        ostrel::bench::EventsPerReport(kind))) {
+    state.SkipWithError("the reports did not have the effect they are for");
+    return;
+  }
+  SetPerReportCounters(state, allocations, events);
+}
+BENCHMARK_CAPTURE(BM_Report, unchanged, ReportKind::kUnchanged);
+BENCHMARK_CAPTURE(BM_Report, one_stick, ReportKind::kOneStick);
+BENCHMARK_CAPTURE(BM_Report, everything, ReportKind::kEverything);
+
+// Built the way the handler builds its events.
+EncodableValue AxisEvent() {
+  EncodableMap event;
+  event.emplace(EncodableValue("method"), EncodableValue("onAxisEvent"));
+  event.emplace(EncodableValue("deviceId"), EncodableValue(int32_t{0}));
+  event.emplace(EncodableValue("axisId"), EncodableValue(int32_t{11}));
+  event.emplace(EncodableValue("value"), EncodableValue(0.5));
+  return EncodableValue(std::move(event));
+}
+
+EncodableValue ButtonEvent() {
+  EncodableMap event;
+  event.emplace(EncodableValue("method"), EncodableValue("onButtonEvent"));
+  event.emplace(EncodableValue("deviceId"), EncodableValue(int32_t{3}));
+  event.emplace(EncodableValue("keyCode"), EncodableValue(int32_t{96}));
+  event.emplace(EncodableValue("action"), EncodableValue("up"));
+  return EncodableValue(std::move(event));
+}
+
+// What an event sink does with each event: one success envelope.
+void BM_EncodeEventMap(benchmark::State& state, EncodableValue (*make)()) {
+  const EncodableValue event = make();
+  const auto& codec = flutter::StandardMethodCodec::GetInstance();
+  const std::uint64_t allocations_before = CurrentHeapCounts().allocations;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto envelope = codec.EncodeSuccessEnvelope(&event);
+    bytes = envelope->size();
+    benchmark::DoNotOptimize(envelope->data());
+  }
+  state.counters["allocs/event"] = benchmark::Counter(
+      static_cast<double>(CurrentHeapCounts().allocations -
+                          allocations_before) /
+      static_cast<double>(state.iterations()));
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes));
+}
+BENCHMARK_CAPTURE(BM_EncodeEventMap, axis, AxisEvent);
+BENCHMARK_CAPTURE(BM_EncodeEventMap, button, ButtonEvent);
+
+// Building the map itself, as the handler does for every event it sends.
+void BM_BuildEventMap(benchmark::State& state) {
+  const std::uint64_t allocations_before = CurrentHeapCounts().allocations;
+  for (auto _ : state) {
+    EncodableValue event = AxisEvent();
+    benchmark::DoNotOptimize(&event);
+  }
+  state.counters["allocs/event"] = benchmark::Counter(
+      static_cast<double>(CurrentHeapCounts().allocations -
+                          allocations_before) /
+      static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_BuildEventMap);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+// Sends a fixed number of reports of one kind through the handler, with
+// callgrind counting only those reports (the macros do nothing outside
+// valgrind). callgrind_per_report.sh turns the count into instructions per
+// report; without valgrind the program checks that the reports have the
+// effect they are named for.
+//
+//   ostrel_report_instructions unchanged|one_stick|everything REPORTS
+//
+// Exit status: 0 done, 1 the reports did not have their effect, 2 usage.
+#include <valgrind/callgrind.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/report_scenarios.h"
+
+int main(int argc, char** argv) {
+  ostrel::bench::ReportKind kind;
+  char* end = nullptr;
+  const unsigned long long reports =
+      argc == 3 ? std::strtoull(argv[2], &end, 10) : 0;
+  if (argc != 3 || !ostrel::bench::KindFromName(argv[1], &kind) ||
+      *end != '\0' || reports == 0) {
+    std::fprintf(stderr,
+                 "usage: ostrel_report_instructions "
+                 "unchanged|one_stick|everything REPORTS\n");
+    return 2;
+  }
+  ostrel::bench::ReportScenario scenario(kind);
+  const auto& messenger = scenario.messenger();
+  const std::uint64_t before =
+      messenger.axis_events() + messenger.button_events();
+  bool dropped = false;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (unsigned long long i = 0; i < reports; ++i) {
+    dropped |= !scenario.SendNext();
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  const std::uint64_t events =
+      messenger.axis_events() + messenger.button_events() - before;
+  const std::uint64_t expected =
+      reports * static_cast<std::uint64_t>(EventsPerReport(kind));
+  std::printf("%s: %llu reports, %llu events\n", argv[1], reports,
+              static_cast<unsigned long long>(events));
+  if (dropped || events != expected || messenger.other_messages() != 0) {
+    std::fprintf(stderr,
+                 "ostrel_report_instructions: expected %llu events and no "
+                 "dropped packet\n",
+                 static_cast<unsigned long long>(expected));
+    return 1;
+  }
+  return 0;
+}
