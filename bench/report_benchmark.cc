@@ -16,6 +16,8 @@
 
 #include "bench/report_scenarios.h"
 #include "tests/native/soak/allocation_counter.h"
+#include "tests/native/soak/pad_motion.h"
+#include "tests/native/soak/stream_seams.h"
 
 namespace {
 
@@ -34,7 +36,9 @@ void SetPerReportCounters(benchmark::State& state, std::uint64_t allocations,
 }
 
 void BM_Report(benchmark::State& state, ReportKind kind) {
-  ostrel::bench::ReportScenario scenario(kind);
+  ostrel::stream::LayoutHidParser parser;
+  ostrel::bench::ReportScenario scenario(
+      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
   const auto& messenger = scenario.messenger();
   const std::uint64_t events_before =
       messenger.axis_events() + messenger.button_events();
@@ -59,6 +63,36 @@ void BM_Report(benchmark::State& state, ReportKind kind) {
 BENCHMARK_CAPTURE(BM_Report, unchanged, ReportKind::kUnchanged);
 BENCHMARK_CAPTURE(BM_Report, one_stick, ReportKind::kOneStick);
 BENCHMARK_CAPTURE(BM_Report, everything, ReportKind::kEverything);
+
+// The HID parser calls alone that the decoders make for the same reports,
+// with the same parser stand-in: the rest of BM_Report's time is the
+// handler's (and the raw-input stand-in's).
+void BM_BareHidPCalls(benchmark::State& state, ReportKind kind) {
+  ostrel::stream::LayoutHidParser parser;
+  ostrel::bench::ReportScenario scenario(
+      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
+  ostrel::bench::BareHidPCalls bare(scenario, parser);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bare.CallForNext());
+  }
+}
+BENCHMARK_CAPTURE(BM_BareHidPCalls, unchanged, ReportKind::kUnchanged);
+BENCHMARK_CAPTURE(BM_BareHidPCalls, one_stick, ReportKind::kOneStick);
+BENCHMARK_CAPTURE(BM_BareHidPCalls, everything, ReportKind::kEverything);
+
+// Fetching the packet into a buffer of its own, as the handler must, with
+// the raw-input stand-in: the part of BM_Report that is neither decoding
+// nor sending.
+void BM_FetchPacket(benchmark::State& state) {
+  ostrel::stream::LayoutHidParser parser;
+  ostrel::bench::ReportScenario scenario(
+      ReportKind::kUnchanged, parser,
+      parser.Add(ostrel::stream::Ds4UsbLayout()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scenario.FetchNext());
+  }
+}
+BENCHMARK(BM_FetchPacket);
 
 // Built the way the handler builds its events.
 EncodableValue AxisEvent() {

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "bench/report_scenarios.h"
+#include "tests/native/soak/pad_motion.h"
+#include "tests/native/soak/stream_seams.h"
 
 int main(int argc, char** argv) {
   ostrel::bench::ReportKind kind;
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
                  "unchanged|one_stick|everything REPORTS\n");
     return 2;
   }
-  ostrel::bench::ReportScenario scenario(kind);
+  ostrel::stream::LayoutHidParser parser;
+  ostrel::bench::ReportScenario scenario(
+      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
   const auto& messenger = scenario.messenger();
   const std::uint64_t before =
       messenger.axis_events() + messenger.button_events();

@@ -1,5 +1,7 @@
 #include "bench/report_scenarios.h"
 
+#include <utility>
+
 #include "tests/native/soak/pad_motion.h"
 
 namespace ostrel::bench {
@@ -63,10 +65,11 @@ bool KindFromName(const std::string& name, ReportKind* kind) {
 
 int EventsPerReport(ReportKind kind) { return Find(kind).events; }
 
-ReportScenario::ReportScenario(ReportKind kind)
-    : handler_(raw_input_, parser_) {
+ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,
+                               std::vector<BYTE> preparsed)
+    : handler_(raw_input_, parser) {
   const stream::ReportLayout layout = stream::Ds4UsbLayout();
-  raw_input_.AddDevice(kPad, parser_.Add(layout));
+  raw_input_.AddDevice(kPad, std::move(preparsed));
   const auto states = States(kind);
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     reports_[i].assign(layout.length, 0);
@@ -78,6 +81,7 @@ ReportScenario::ReportScenario(ReportKind kind)
   // handler keeps per device is in place.
   next_ = 1;
   for (int i = 0; i < 3; ++i) SendNext();
+  device_ = handler_.LookupDevice(kPad);
 }
 
 bool ReportScenario::SendNext() {
@@ -85,6 +89,50 @@ bool ReportScenario::SendNext() {
   next_ ^= 1;
   return handler_.HandleRawInput(raw_input_.Deliver(
       kPad, report.data(), static_cast<DWORD>(report.size()), 1));
+}
+
+UINT ReportScenario::FetchNext() {
+  const std::vector<BYTE>& report = reports_[next_];
+  next_ ^= 1;
+  const HRAWINPUT input = raw_input_.Deliver(
+      kPad, report.data(), static_cast<DWORD>(report.size()), 1);
+  UINT size = 0;
+  raw_input_.GetRawInputData(input, RID_INPUT, nullptr, &size,
+                             sizeof(RAWINPUTHEADER));
+  std::vector<BYTE> packet(size);
+  return raw_input_.GetRawInputData(input, RID_INPUT, packet.data(), &size,
+                                    sizeof(RAWINPUTHEADER));
+}
+
+BareHidPCalls::BareHidPCalls(const ReportScenario& scenario,
+                             HidParserApi& parser)
+    : scenario_(scenario), parser_(parser) {
+  for (const AxisDescriptor& axis : scenario.device()->axes) {
+    usages_.push_back(axis.usage);
+  }
+  list_.resize(scenario.device()->button_list_length);
+}
+
+ULONG BareHidPCalls::CallForNext() {
+  const std::vector<BYTE>& report = scenario_.report(next_++);
+  auto* bytes = reinterpret_cast<PCHAR>(const_cast<BYTE*>(report.data()));
+  const auto length = static_cast<ULONG>(report.size());
+  const auto preparsed = reinterpret_cast<PHIDP_PREPARSED_DATA>(
+      const_cast<BYTE*>(scenario_.device()->preparsed_data.data()));
+  ULONG sum = 0;
+  for (USAGE usage : usages_) {
+    ULONG value = 0;
+    parser_.HidP_GetUsageValue(HidP_Input, 0x01, 0, usage, &value, preparsed,
+                               bytes, length);
+    sum += value;
+  }
+  if (!list_.empty()) {
+    ULONG count = static_cast<ULONG>(list_.size());
+    parser_.HidP_GetUsages(HidP_Input, 0x09, 0, list_.data(), &count,
+                           preparsed, bytes, length);
+    sum += count;
+  }
+  return sum;
 }
 
 }  // namespace ostrel::bench

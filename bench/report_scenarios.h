@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
+#include "platform/hid_parser_api.h"
 #include "tests/native/soak/stream_seams.h"
 
 namespace ostrel::bench {
@@ -29,22 +30,55 @@ int EventsPerReport(ReportKind kind);
 
 class ReportScenario {
  public:
-  // Discovers the pad and sends its baseline, so that every later report
-  // is decoded as it would be in steady play.
-  explicit ReportScenario(ReportKind kind);
+  // `parser` knows the pad by `preparsed` and must outlive the scenario:
+  // stream::LayoutHidParser natively, hid.dll under Wine. Discovers the pad
+  // and sends its baseline, so that every later report is decoded as it
+  // would be in steady play.
+  ReportScenario(ReportKind kind, HidParserApi& parser,
+                 std::vector<BYTE> preparsed);
 
   // Hands the handler the next report; false when it dropped the packet.
   bool SendNext();
 
+  // What HandleRawInput does before it decodes, and nothing more: the next
+  // report's packet fetched the way the handler fetches it, into a buffer
+  // of its own. Returns the packet's size.
+  UINT FetchNext();
+
   const stream::CountingMessenger& messenger() const { return messenger_; }
+  // The pad as the handler discovered it; null if discovery failed.
+  const GamepadDevice* device() const { return device_; }
+  const std::vector<BYTE>& report(std::size_t index) const {
+    return reports_[index % reports_.size()];
+  }
 
  private:
-  stream::LayoutHidParser parser_;
   stream::PacketRawInput raw_input_;
   stream::CountingMessenger messenger_;
   GamepadHandler handler_;
   // The reports take turns; `unchanged` has the same one twice.
   std::array<std::vector<BYTE>, 2> reports_;
+  std::size_t next_ = 0;
+  const GamepadDevice* device_ = nullptr;
+};
+
+// The HID parser calls that the decoders make for the same reports, and
+// nothing else: one HidP_GetUsageValue per axis and one HidP_GetUsages.
+// What the handler costs beyond them is its own.
+class BareHidPCalls {
+ public:
+  // `scenario` must have discovered its pad.
+  BareHidPCalls(const ReportScenario& scenario, HidParserApi& parser);
+
+  // The calls for the next report; the sum of what they read, so that they
+  // cannot be left out.
+  ULONG CallForNext();
+
+ private:
+  const ReportScenario& scenario_;
+  HidParserApi& parser_;
+  std::vector<USAGE> usages_;  // the axes' usages, in the handler's order
+  std::vector<USAGE> list_;    // room for the button usages
   std::size_t next_ = 0;
 };
 

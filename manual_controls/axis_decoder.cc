@@ -117,21 +117,24 @@ void GamepadHandler::DecodeAxes(BYTE* report, ULONG report_length,
       continue;
     }
 
-    const auto [stored, first_sample] =
-        device.last_raw_values.try_emplace(axis.usage, value);
-    if (first_sample) {
+    LastRawValue& stored = device.last_raw_values[axis.value_slot];
+    if (!stored.seen) {
+      stored = {true, value};
       if (!axis.centred && RestsInTheMiddle(value, axis)) axis.centred = true;
       if (device.initialized) {
         SendAxisEvent(device.device_id, axis.axis_id, Normalize(value, axis));
       }
       continue;
     }
+    // The same raw value normalises to the same number: nothing moved. Most
+    // reports of a pad at rest end here.
+    if (value == stored.raw) continue;
     // Measured against the last reported value, not the last sample, so
     // that a slow drift is reported once it has added up.
     const double normalized = Normalize(value, axis);
-    if (std::fabs(normalized - Normalize(stored->second, axis)) >
+    if (std::fabs(normalized - Normalize(stored.raw, axis)) >
         kChangeThreshold) {
-      stored->second = value;
+      stored.raw = value;
       if (device.initialized) {
         SendAxisEvent(device.device_id, axis.axis_id, normalized);
       }
@@ -159,9 +162,9 @@ void GamepadHandler::SendAxesToRest(const GamepadDevice& device) {
       return other.usage == axis->usage;
     });
     if (seen) continue;
-    const auto stored = device.last_raw_values.find(axis->usage);
-    if (stored == device.last_raw_values.end()) continue;
-    if (std::fabs(Normalize(stored->second, *axis)) > kChangeThreshold) {
+    const LastRawValue& stored = device.last_raw_values[axis->value_slot];
+    if (!stored.seen) continue;
+    if (std::fabs(Normalize(stored.raw, *axis)) > kChangeThreshold) {
       SendAxisEvent(device.device_id, axis->axis_id, 0.0);
     }
   }

@@ -2,8 +2,8 @@
 #ifndef MANUAL_CONTROLS_GAMEPAD_DEVICE_H_
 #define MANUAL_CONTROLS_GAMEPAD_DEVICE_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -26,6 +26,16 @@ struct AxisDescriptor {
   // Normalised to -1..1 around the midpoint instead of 0..1 from the
   // minimum. Set at discovery or by the first sample; never cleared.
   bool centred = false;
+  // Where the device keeps this usage's last raw value. Descriptors of one
+  // usage share the entry; the hat has none. Set at discovery, so that a
+  // report costs no lookup by usage.
+  std::size_t value_slot = 0;
+};
+
+// The raw value first seen or last reported for one axis usage.
+struct LastRawValue {
+  bool seen = false;
+  int32_t raw = 0;
 };
 
 // Everything the handler knows about one connected controller. Discovery
@@ -35,8 +45,8 @@ struct GamepadDevice {
   std::vector<AxisDescriptor> axes;
   // Most button usages one input report can hold; 0 without input buttons.
   ULONG button_list_length = 0;
-  // Per axis usage, the raw value first seen or last reported.
-  std::map<USAGE, int32_t> last_raw_values;
+  // Per axis usage, at the descriptors' value slots.
+  std::vector<LastRawValue> last_raw_values;
   // Button usages held in the last decoded report.
   std::set<USAGE> pressed;
   int32_t last_hat_direction = kHatDirectionNone;

@@ -84,6 +84,20 @@ std::vector<AxisDescriptor> DiscoverAxes(HidParserApi& hid_parser,
   return axes;
 }
 
+// Gives each distinct axis usage one entry of the last raw values, shared by
+// every descriptor of that usage, in order of first appearance.
+std::vector<LastRawValue> AssignValueSlots(std::vector<AxisDescriptor>& axes) {
+  std::size_t slots = 0;
+  for (auto axis = axes.begin(); axis != axes.end(); ++axis) {
+    if (axis->is_hat) continue;
+    const auto earlier = std::find_if(axes.begin(), axis, [&](const auto& a) {
+      return !a.is_hat && a.usage == axis->usage;
+    });
+    axis->value_slot = earlier != axis ? earlier->value_slot : slots++;
+  }
+  return std::vector<LastRawValue>(slots);
+}
+
 }  // namespace
 
 GamepadHandler::GamepadHandler()
@@ -190,6 +204,7 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
   if (caps.NumberInputValueCaps != 0) {
     device.axes =
         DiscoverAxes(hid_parser_, preparsed, caps.NumberInputValueCaps);
+    device.last_raw_values = AssignValueSlots(device.axes);
   }
   if (caps.NumberInputButtonCaps != 0) {
     device.button_list_length =

@@ -173,7 +173,8 @@ void PadMotion::Next(BYTE* report) {
   }
   if (Uniform() < 0.005) {
     // At rest a third of the time.
-    state_.hat = std::max(static_cast<int>(Uniform() * 12) - 4, -1);
+    state_.hat = static_cast<int>(Uniform() * 12) - 4;
+    if (state_.hat < 0) state_.hat = -1;
   }
   if (Uniform() < 0.02) {
     state_.buttons ^= 1u << static_cast<int>(Uniform() * layout_.button_count);

@@ -10,8 +10,6 @@
 // when the handler leaves anything behind once it is destroyed. Leaks that
 // no counter sees are for LeakSanitizer or valgrind, under which it also
 // runs.
-#include <flutter/standard_method_codec.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +46,11 @@ bool Fail(const std::string& why) {
 
 class Soak {
  public:
-  explicit Soak(std::uint64_t reports) : reports_(reports) {
+  // `watch`: report the figures and require the heap to be as it was once
+  // the handler is gone. A first, short run without it makes whatever the
+  // program creates once and keeps for good (the codecs and their like), so
+  // that the watched run sees only what the handler does.
+  Soak(std::uint64_t reports, bool watch) : reports_(reports), watch_(watch) {
     pads_.push_back({reinterpret_cast<HANDLE>(0x100),
                      PadMotion(ostrel::stream::Ds4UsbLayout(), 1), {}});
     pads_.push_back({reinterpret_cast<HANDLE>(0x200),
@@ -65,12 +67,10 @@ class Soak {
   }
 
   bool Run() {
-    // The codec lives for the whole process; made now, it is not counted
-    // as the handler's.
-    flutter::StandardMethodCodec::GetInstance();
     const HeapCounts before = CurrentHeapCounts();
     if (!RunHandler()) return false;
     const HeapCounts after = CurrentHeapCounts();
+    if (!watch_) return true;
     std::printf("heap without the handler: %llu bytes in %llu blocks before, "
                 "%llu bytes in %llu blocks after\n",
                 Ull(before.live_bytes), Ull(before.live_blocks),
@@ -85,6 +85,11 @@ class Soak {
  private:
   static unsigned long long Ull(std::uint64_t value) { return value; }
 
+  template <typename... Args>
+  void Note(const char* format, Args... args) const {
+    if (watch_) std::printf(format, args...);
+  }
+
   bool RunHandler() {
     GamepadHandler handler(raw_input_, parser_);
     handler.Initialize(&messenger_, reinterpret_cast<HWND>(0x7700));
@@ -96,14 +101,14 @@ class Soak {
     Play(handler, warm_up);
     const HeapCounts baseline = AtRest(handler);
     const std::uint64_t allocations_before = baseline.allocations;
-    std::printf("after %llu reports of warm-up, at rest: %llu bytes in %llu "
+    Note("after %llu reports of warm-up, at rest: %llu bytes in %llu "
                 "blocks\n",
                 Ull(sent_), Ull(baseline.live_bytes),
                 Ull(baseline.live_blocks));
     while (sent_ < reports_) {
       Play(handler, std::min(interval, reports_ - sent_));
       const HeapCounts now = AtRest(handler);
-      std::printf("after %llu reports, at rest: %llu bytes in %llu blocks\n",
+      Note("after %llu reports, at rest: %llu bytes in %llu blocks\n",
                   Ull(sent_), Ull(now.live_bytes), Ull(now.live_blocks));
       if (now.live_bytes != baseline.live_bytes ||
           now.live_blocks != baseline.live_blocks) {
@@ -112,7 +117,7 @@ class Soak {
     }
     const HeapCounts end = CurrentHeapCounts();
     const std::uint64_t measured = sent_ - warm_up;
-    std::printf("%llu reports in %llu packets: %llu axis and %llu key "
+    Note("%llu reports in %llu packets: %llu axis and %llu key "
                 "events; peak heap %llu bytes; %.3f allocations per report "
                 "after warm-up\n",
                 Ull(sent_), Ull(packets_), Ull(messenger_.axis_events()),
@@ -164,6 +169,7 @@ class Soak {
   }
 
   const std::uint64_t reports_;
+  const bool watch_;
   ostrel::stream::LayoutHidParser parser_;
   ostrel::stream::PacketRawInput raw_input_;
   ostrel::stream::CountingMessenger messenger_;
@@ -188,8 +194,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ostrel_soak [REPORTS]\n");
     return 2;
   }
-  Soak soak(reports);
-  if (!soak.Run()) return 1;
+  if (!Soak(1000, /*watch=*/false).Run() ||
+      !Soak(reports, /*watch=*/true).Run()) {
+    return 1;
+  }
   std::printf("ostrel_soak: passed\n");
   return 0;
 }

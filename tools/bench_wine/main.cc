@@ -1,0 +1,159 @@
+// ostrel_bench_wine: the per-report benchmark with the real HID parser. It
+// plays the native benchmark's three kinds of report (unchanged, one_stick,
+// everything; see bench/report_scenarios.h) through the GamepadHandler with
+// hid.dll, and in the same run times the bare HidP calls that the decoders
+// make for the same reports. It prints the median time per report of both
+// and their ratio, and, to show where the rest goes, the time of fetching a
+// packet into a buffer of its own as the handler must (raw input is
+// scripted, as in the native benchmark) and the ratio without it.
+//
+//   ostrel_bench_wine.exe DESCRIPTOR [REPORTS [ROUNDS]]
+//
+// DESCRIPTOR is the DualShock 4 USB descriptor of the shared corpus
+// (descriptors/ds4_usb.hex), whose reports the benchmark writes; its
+// preparsed data comes from hidparse.sys, so the program runs under Wine.
+// Each round times REPORTS reports (default 20000) of each kind, handler and
+// bare calls in turn; ROUNDS (default 15) rounds give the medians.
+//
+// Exit status: 0 done, 1 the machine or the handler failed (also when a
+// kind of report does not have the effect it is named for), 2 bad input.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/report_scenarios.h"
+#include "platform/hid_parser_api.h"
+#include "tools/replay/hid_collection.h"
+#include "tools/replay/replay_script.h"
+
+namespace {
+
+using ostrel::bench::BareHidPCalls;
+using ostrel::bench::ReportKind;
+using ostrel::bench::ReportScenario;
+using Clock = std::chrono::steady_clock;
+
+constexpr ReportKind kKinds[] = {ReportKind::kUnchanged, ReportKind::kOneStick,
+                                 ReportKind::kEverything};
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "ostrel_bench_wine: %s\n", message.c_str());
+  return status;
+}
+
+bool ParseCount(const char* text, unsigned long* count) {
+  char* end = nullptr;
+  *count = std::strtoul(text, &end, 10);
+  return *end == '\0' && *count > 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Step>
+double NanosecondsPerReport(unsigned long reports, Step step) {
+  const Clock::time_point start = Clock::now();
+  for (unsigned long i = 0; i < reports; ++i) step();
+  const std::chrono::duration<double, std::nano> elapsed =
+      Clock::now() - start;
+  return elapsed.count() / static_cast<double>(reports);
+}
+
+// Runs the kind's reports through the handler and checks that they send
+// exactly the events they are meant to; "" when they do.
+std::string CheckEffect(ReportScenario& scenario, ReportKind kind) {
+  const auto& messenger = scenario.messenger();
+  const auto events = [&] {
+    return messenger.axis_events() + messenger.button_events();
+  };
+  const auto before = events();
+  constexpr int kReports = 100;
+  for (int i = 0; i < kReports; ++i) {
+    if (!scenario.SendNext()) return "the handler dropped a packet";
+  }
+  const auto expected =
+      static_cast<unsigned long long>(kReports) * EventsPerReport(kind);
+  if (events() - before != expected || messenger.other_messages() != 0) {
+    return std::to_string(events() - before) + " events for " +
+           std::to_string(kReports) + " reports, " + std::to_string(expected) +
+           " expected";
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned long reports = 20000;
+  unsigned long rounds = 15;
+  if (argc < 2 || argc > 4 || (argc >= 3 && !ParseCount(argv[2], &reports)) ||
+      (argc == 4 && !ParseCount(argv[3], &rounds))) {
+    std::fputs("usage: ostrel_bench_wine.exe DESCRIPTOR [REPORTS [ROUNDS]]\n",
+               stderr);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return Fail(2, std::string("cannot read ") + argv[1]);
+  std::vector<BYTE> descriptor;
+  std::string error;
+  if (!replay::ParseDescriptorText(text.str(), &descriptor, &error)) {
+    return Fail(2, std::string(argv[1]) + ": " + error);
+  }
+  replay::GamepadCollection collection;
+  switch (replay::BuildGamepadCollection(descriptor, &collection, &error)) {
+    case replay::BuildResult::kOk:
+      break;
+    case replay::BuildResult::kBadDescriptor:
+      return Fail(2, std::string(argv[1]) + ": " + error);
+    case replay::BuildResult::kNoParser:
+      return Fail(1, error);
+  }
+
+  HidParserApi& hid = DefaultHidParserApi();
+  std::printf("%lu reports per round, %lu rounds, medians\n", reports, rounds);
+  std::printf("%-11s %14s %14s %8s %12s %14s\n", "kind", "handler ns",
+              "bare HidP ns", "ratio", "fetch ns", "ratio w/o fetch");
+  for (ReportKind kind : kKinds) {
+    ReportScenario scenario(kind, hid, collection.preparsed_data);
+    if (scenario.device() == nullptr) {
+      return Fail(1, "the handler could not discover the pad");
+    }
+    const std::string wrong = CheckEffect(scenario, kind);
+    if (!wrong.empty()) {
+      return Fail(1, std::string(NameOf(kind)) + ": " + wrong);
+    }
+    BareHidPCalls bare(scenario, hid);
+    std::vector<double> handler_times;
+    std::vector<double> bare_times;
+    std::vector<double> fetch_times;
+    volatile ULONG sink = 0;
+    bool dropped = false;
+    for (unsigned long round = 0; round < rounds; ++round) {
+      handler_times.push_back(NanosecondsPerReport(
+          reports, [&] { dropped |= !scenario.SendNext(); }));
+      bare_times.push_back(NanosecondsPerReport(
+          reports, [&] { sink = sink + bare.CallForNext(); }));
+      fetch_times.push_back(NanosecondsPerReport(
+          reports, [&] { sink = sink + scenario.FetchNext(); }));
+    }
+    if (dropped) return Fail(1, "the handler dropped a packet");
+    const double handler = Median(handler_times);
+    const double bare_calls = Median(bare_times);
+    const double fetch = Median(fetch_times);
+    std::printf("%-11s %14.0f %14.0f %8.2f %12.0f %14.2f\n", NameOf(kind),
+                handler, bare_calls, handler / bare_calls, fetch,
+                (handler - fetch) / bare_calls);
+  }
+  return 0;
+}
