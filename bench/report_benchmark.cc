@@ -52,9 +52,9 @@ void BM_Report(benchmark::State& state, ReportKind kind) {
   const std::uint64_t events =
       messenger.axis_events() + messenger.button_events() - events_before;
   if (dropped || messenger.other_messages() != 0 ||
-      events != state.iterations() *
-                    static_cast<std::uint64_t>(
-                        ostrel::bench::EventsPerReport(kind))) {
+      events !=
+          state.iterations() * static_cast<std::uint64_t>(
+                                   ostrel::bench::EventsPerReport(kind))) {
     state.SkipWithError("the reports did not have the effect they are for");
     return;
   }
@@ -124,10 +124,10 @@ void BM_EncodeEventMap(benchmark::State& state, EncodableValue (*make)()) {
     bytes = envelope->size();
     benchmark::DoNotOptimize(envelope->data());
   }
-  state.counters["allocs/event"] = benchmark::Counter(
-      static_cast<double>(CurrentHeapCounts().allocations -
-                          allocations_before) /
-      static_cast<double>(state.iterations()));
+  state.counters["allocs/event"] =
+      benchmark::Counter(static_cast<double>(CurrentHeapCounts().allocations -
+                                             allocations_before) /
+                         static_cast<double>(state.iterations()));
   state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes));
 }
 BENCHMARK_CAPTURE(BM_EncodeEventMap, axis, AxisEvent);
@@ -140,10 +140,10 @@ void BM_BuildEventMap(benchmark::State& state) {
     EncodableValue event = AxisEvent();
     benchmark::DoNotOptimize(&event);
   }
-  state.counters["allocs/event"] = benchmark::Counter(
-      static_cast<double>(CurrentHeapCounts().allocations -
-                          allocations_before) /
-      static_cast<double>(state.iterations()));
+  state.counters["allocs/event"] =
+      benchmark::Counter(static_cast<double>(CurrentHeapCounts().allocations -
+                                             allocations_before) /
+                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_BuildEventMap);
 

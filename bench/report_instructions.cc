@@ -2,9 +2,10 @@
 // callgrind counting only those reports (the macros do nothing outside
 // valgrind). callgrind_per_report.sh turns the count into instructions per
 // report; without valgrind the program checks that the reports have the
-// effect they are named for.
+// effect they are named for. With "bare", it makes only the HID parser
+// calls that the decoders make for the same reports.
 //
-//   ostrel_report_instructions unchanged|one_stick|everything REPORTS
+//   ostrel_report_instructions unchanged|one_stick|everything REPORTS [bare]
 //
 // Exit status: 0 done, 1 the reports did not have their effect, 2 usage.
 #include <valgrind/callgrind.h>
@@ -21,18 +22,30 @@
 int main(int argc, char** argv) {
   ostrel::bench::ReportKind kind;
   char* end = nullptr;
+  const bool known_arguments =
+      (argc == 3 || (argc == 4 && std::string(argv[3]) == "bare")) &&
+      ostrel::bench::KindFromName(argv[1], &kind);
   const unsigned long long reports =
-      argc == 3 ? std::strtoull(argv[2], &end, 10) : 0;
-  if (argc != 3 || !ostrel::bench::KindFromName(argv[1], &kind) ||
-      *end != '\0' || reports == 0) {
+      known_arguments ? std::strtoull(argv[2], &end, 10) : 0;
+  if (!known_arguments || *end != '\0' || reports == 0) {
     std::fprintf(stderr,
                  "usage: ostrel_report_instructions "
-                 "unchanged|one_stick|everything REPORTS\n");
+                 "unchanged|one_stick|everything REPORTS [bare]\n");
     return 2;
   }
   ostrel::stream::LayoutHidParser parser;
   ostrel::bench::ReportScenario scenario(
       kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
+  if (argc == 4) {
+    ostrel::bench::BareHidPCalls bare(scenario, parser);
+    volatile ULONG sink = 0;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (unsigned long long i = 0; i < reports; ++i) {
+      sink = sink + bare.CallForNext();
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    return 0;
+  }
   const auto& messenger = scenario.messenger();
   const std::uint64_t before =
       messenger.axis_events() + messenger.button_events();

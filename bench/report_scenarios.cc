@@ -128,8 +128,8 @@ ULONG BareHidPCalls::CallForNext() {
   }
   if (!list_.empty()) {
     ULONG count = static_cast<ULONG>(list_.size());
-    parser_.HidP_GetUsages(HidP_Input, 0x09, 0, list_.data(), &count,
-                           preparsed, bytes, length);
+    parser_.HidP_GetUsages(HidP_Input, 0x09, 0, list_.data(), &count, preparsed,
+                           bytes, length);
     sum += count;
   }
   return sum;

@@ -86,8 +86,7 @@ class Harness {
     const PacketScript packet = ButtonPacket(pressed_);
     const std::size_t before = messenger_.events();
     platform_.EndPacket(handler_.HandleRawInput(platform_.BeginPacket(packet)));
-    const std::size_t expected =
-        initialized_ && messenger_.listening() ? 1 : 0;
+    const std::size_t expected = initialized_ && messenger_.listening() ? 1 : 0;
     Require(messenger_.events() - before == expected,
             "a button change did not reach the open stream exactly once");
     initialized_ = true;

@@ -51,9 +51,8 @@ const T& Entry(const EncodableMap& map, const char* key, const char* what) {
 }
 
 constexpr std::int32_t kAxisIds[] = {0, 1, 11, 12, 17, 18};
-constexpr std::int32_t kKeyCodes[] = {19,  20,  21,  22,  96,  97,
-                                      99,  100, 102, 103, 104, 105,
-                                      106, 107, 108, 109};
+constexpr std::int32_t kKeyCodes[] = {19,  20,  21,  22,  96,  97,  99,  100,
+                                      102, 103, 104, 105, 106, 107, 108, 109};
 
 template <typename List>
 bool Contains(const List& list, std::int32_t value) {
@@ -87,7 +86,8 @@ void CheckingMessenger::CheckEvent(const std::uint8_t* message,
               result.success.has_value(),
           "an event that is not a success envelope");
   const auto* map = std::get_if<EncodableMap>(&*result.success);
-  Require(map != nullptr && map->size() == 4, "an event that is not a map of 4");
+  Require(map != nullptr && map->size() == 4,
+          "an event that is not a map of 4");
   const auto& method = Entry<std::string>(*map, "method", "event method");
   const std::int32_t device_id =
       Entry<std::int32_t>(*map, "deviceId", "32-bit deviceId");

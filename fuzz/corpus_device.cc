@@ -53,10 +53,12 @@ bool ParseValueCap(const std::string& line, ValueCapScript* cap) {
     } else if (key == "range") {
       cap->is_range = true;
       cap->usage_min = static_cast<std::uint16_t>(std::strtol(value, &end, 0));
-      cap->usage_max = static_cast<std::uint16_t>(std::strtol(end + 2, &end, 0));
+      cap->usage_max =
+          static_cast<std::uint16_t>(std::strtol(end + 2, &end, 0));
       usage = true;
     } else if (key == "logical") {
-      cap->logical_min = static_cast<std::int32_t>(std::strtol(value, &end, 10));
+      cap->logical_min =
+          static_cast<std::int32_t>(std::strtol(value, &end, 10));
       cap->logical_max =
           static_cast<std::int32_t>(std::strtol(end + 2, &end, 10));
       logical = true;
@@ -111,8 +113,8 @@ bool ReadCaps(const std::string& path, CorpusDevice* device, bool* has_ids,
     if (NumberAfter(line, "NumberInputButtonCaps:", &value)) {
       device->button_caps = static_cast<std::uint16_t>(value);
     }
-    if (NumberAfter(line, "HidP_MaxUsageListLength(Input, page 0x0009):",
-                    &value)) {
+    if (NumberAfter(line,
+                    "HidP_MaxUsageListLength(Input, page 0x0009):", &value)) {
       device->max_usage_list_length = static_cast<std::uint16_t>(value);
     }
     if (StartsWith(line, " v[")) {
@@ -143,11 +145,12 @@ ReportAnswers ParseDecode(const std::string& line) {
       std::istringstream list(word.substr(9));
       for (std::string usage; std::getline(list, usage, ',');) {
         if (!usage.empty() && usage != "]") {
-          answers.buttons.push_back(
-              static_cast<std::uint16_t>(std::strtol(usage.c_str(), nullptr, 10)));
+          answers.buttons.push_back(static_cast<std::uint16_t>(
+              std::strtol(usage.c_str(), nullptr, 10)));
         }
       }
-      answers.buttons_count = static_cast<std::uint32_t>(answers.buttons.size());
+      answers.buttons_count =
+          static_cast<std::uint32_t>(answers.buttons.size());
     } else if (StartsWith(word, "buttons=err")) {
       answers.buttons_status =
           static_cast<std::uint8_t>(Status::kIncompatibleReportId);
@@ -155,12 +158,15 @@ ReportAnswers ParseDecode(const std::string& line) {
       // Only the generic-desktop page is ever asked for.
       char* end = nullptr;
       ValueAnswer answer;
-      answer.usage = static_cast<std::uint16_t>(std::strtol(word.c_str() + 2, &end, 16));
+      answer.usage =
+          static_cast<std::uint16_t>(std::strtol(word.c_str() + 2, &end, 16));
       if (*end != '=') continue;
       if (StartsWith(end + 1, "err")) {
-        answer.status = static_cast<std::uint8_t>(Status::kIncompatibleReportId);
+        answer.status =
+            static_cast<std::uint8_t>(Status::kIncompatibleReportId);
       } else {
-        answer.value = static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10));
+        answer.value =
+            static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10));
       }
       answers.values.push_back(answer);
     }
@@ -168,8 +174,8 @@ ReportAnswers ParseDecode(const std::string& line) {
   return answers;
 }
 
-bool ReadReports(const std::string& corpus, bool has_ids,
-                 CorpusDevice* device, std::string* error) {
+bool ReadReports(const std::string& corpus, bool has_ids, CorpusDevice* device,
+                 std::string* error) {
   const std::string reports_path = corpus + "/reports/" + device->name + ".txt";
   const std::string decode_path =
       corpus + "/reports/" + device->name + ".wine_decode.txt";

@@ -19,7 +19,8 @@ std::uint32_t ScriptReader::U32() {
 }
 
 std::vector<std::uint8_t> ScriptReader::Bytes(std::size_t count) {
-  const std::size_t available = std::min(count, size_ - std::min(position_, size_));
+  const std::size_t available =
+      std::min(count, size_ - std::min(position_, size_));
   std::vector<std::uint8_t> bytes(data_ + position_,
                                   data_ + position_ + available);
   position_ += available;

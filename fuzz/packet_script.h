@@ -80,13 +80,13 @@ struct ValueCapScript {
 // What discovery of a new device meets, step by step.
 struct DiscoveryScript {
   enum Flag : std::uint8_t {
-    kSizeQueryFails = 1,  // GetRawInputDeviceInfoW returns (UINT)-1
-    kSizeIsZero = 2,      // it returns 0 with a size of 0
+    kSizeQueryFails = 1,   // GetRawInputDeviceInfoW returns (UINT)-1
+    kSizeIsZero = 2,       // it returns 0 with a size of 0
     kFetchFallsShort = 4,  // the fetch returns one byte less than the size
     kCapsFail = 8,         // HidP_GetCaps fails
   };
   std::uint8_t flags = 0;
-  std::uint8_t preparsed_size = 16;  // 0 reads as 1
+  std::uint8_t preparsed_size = 16;       // 0 reads as 1
   std::uint16_t declared_value_caps = 0;  // NumberInputValueCaps
   std::uint16_t button_caps = 0;          // NumberInputButtonCaps
   std::uint16_t max_usage_list_length = 0;
@@ -111,8 +111,8 @@ struct ReportAnswers {
 
 struct PacketScript {
   enum Flag : std::uint8_t {
-    kHeaderTypeGiven = 1,  // dwType below, else RIM_TYPEHID
-    kSizeGiven = 2,        // the size query answers claimed_size
+    kHeaderTypeGiven = 1,   // dwType below, else RIM_TYPEHID
+    kSizeGiven = 2,         // the size query answers claimed_size
     kFetchResultGiven = 4,  // the fetch returns fetch_result
   };
   std::uint8_t device_slot = 0;

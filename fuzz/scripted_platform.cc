@@ -114,8 +114,7 @@ void ScriptedPlatform::EndPacket(bool handled) {
             "a packet whose fetch failed was reported as handled");
     const std::size_t copied = std::min(fetched_size_, packet_bytes_.size());
     RAWINPUTHEADER header{};
-    std::memcpy(&header, packet_bytes_.data(),
-                std::min(copied, sizeof header));
+    std::memcpy(&header, packet_bytes_.data(), std::min(copied, sizeof header));
     Require(header.dwType == RIM_TYPEHID,
             "a packet that is not HID input was reported as handled");
     if (attempted_) {
@@ -149,9 +148,9 @@ std::int32_t ScriptedPlatform::KnownDeviceId(std::uint8_t slot) const {
 
 BOOL ScriptedPlatform::RegisterRawInputDevices(const RAWINPUTDEVICE* devices,
                                                UINT count, UINT entry_size) {
-  Require(devices != nullptr && count == 2 &&
-              entry_size == sizeof(RAWINPUTDEVICE),
-          "RegisterRawInputDevices: not two entries of 16 bytes");
+  Require(
+      devices != nullptr && count == 2 && entry_size == sizeof(RAWINPUTDEVICE),
+      "RegisterRawInputDevices: not two entries of 16 bytes");
   for (UINT i = 0; i < count; ++i) {
     Require(devices[i].usUsagePage == 0x01 &&
                 (devices[i].usUsage == 0x05 || devices[i].usUsage == 0x04),
@@ -253,14 +252,14 @@ NTSTATUS ScriptedPlatform::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
           "HidP_GetValueCaps: report type or length");
   Require(AllZero(value_caps, *value_caps_length * sizeof(HIDP_VALUE_CAPS)),
           "HidP_GetValueCaps: array not zero-filled");
-  const std::size_t filled = std::min<std::size_t>(
-      discovery().value_caps.size(), *value_caps_length);
+  const std::size_t filled =
+      std::min<std::size_t>(discovery().value_caps.size(), *value_caps_length);
   for (std::size_t i = 0; i < filled; ++i) {
     value_caps[i] = ToValueCaps(discovery().value_caps[i]);
   }
-  pending_.value_caps.assign(discovery().value_caps.begin(),
-                             discovery().value_caps.begin() +
-                                 static_cast<long>(filled));
+  pending_.value_caps.assign(
+      discovery().value_caps.begin(),
+      discovery().value_caps.begin() + static_cast<long>(filled));
   *value_caps_length = discovery().value_caps_returned;
   return StatusOf(discovery().value_caps_status);
 }
@@ -293,8 +292,8 @@ std::size_t ScriptedPlatform::CheckReport(PHIDP_PREPARSED_DATA preparsed,
   // As addresses: a report outside the packet is not comparable as a
   // pointer into it.
   const auto begin = reinterpret_cast<std::uintptr_t>(report);
-  const auto reports = reinterpret_cast<std::uintptr_t>(fetched_) +
-                       kReportsOffset;
+  const auto reports =
+      reinterpret_cast<std::uintptr_t>(fetched_) + kReportsOffset;
   const auto end = reinterpret_cast<std::uintptr_t>(fetched_) + fetched_size_;
   Require(begin >= reports && begin <= end && report_length <= end - begin &&
               (begin - reports) % report_length == 0,
@@ -320,11 +319,10 @@ NTSTATUS ScriptedPlatform::HidP_GetUsageValue(
               *usage_value == 0,
           "HidP_GetUsageValue: type, page, collection or unzeroed value");
   const auto& caps = Decoding().value_caps;
-  Require(IsAxisUsage(usage) &&
-              std::any_of(caps.begin(), caps.end(),
-                          [usage](const ValueCapScript& cap) {
-                            return Names(cap, usage);
-                          }),
+  Require(IsAxisUsage(usage) && std::any_of(caps.begin(), caps.end(),
+                                            [usage](const ValueCapScript& cap) {
+                                              return Names(cap, usage);
+                                            }),
           "HidP_GetUsageValue: a usage the device's capabilities do not name");
   const ReportAnswers* answers = AnswersFor(index);
   if (answers == nullptr) return HIDP_STATUS_USAGE_NOT_FOUND;
@@ -344,9 +342,9 @@ NTSTATUS ScriptedPlatform::HidP_GetUsages(
   Require(report_type == HidP_Input && usage_page == 0x09 &&
               link_collection == 0 && usage_length != nullptr,
           "HidP_GetUsages: type, page or collection");
-  Require(*usage_length == Decoding().max_usage_list_length &&
-              *usage_length != 0,
-          "HidP_GetUsages: list length is not the device's list length");
+  Require(
+      *usage_length == Decoding().max_usage_list_length && *usage_length != 0,
+      "HidP_GetUsages: list length is not the device's list length");
   Require(AllZero(usage_list, *usage_length * sizeof(USAGE)),
           "HidP_GetUsages: list not zeroed");
   const ReportAnswers* answers = AnswersFor(index);

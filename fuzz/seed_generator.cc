@@ -68,8 +68,8 @@ PacketScript DevicePacket(const CorpusDevice& device, std::uint8_t slot) {
   packet.device_slot = slot;
   packet.report_length = device.input_report_length;
   auto& discovery = packet.discovery;
-  discovery.preparsed_size =
-      static_cast<std::uint8_t>(std::min<std::uint32_t>(device.preparsed_length, 255));
+  discovery.preparsed_size = static_cast<std::uint8_t>(
+      std::min<std::uint32_t>(device.preparsed_length, 255));
   discovery.declared_value_caps =
       static_cast<std::uint16_t>(device.value_caps.size());
   discovery.value_caps_returned = discovery.declared_value_caps;
@@ -119,7 +119,8 @@ std::vector<ostrel::fuzz::CorpusReport> MadeUpReports(
       const bool hat = cap.usage_min == 0x39;
       std::int64_t value = cap.logical_min;
       if (i == 0 && hat) value = std::int64_t{cap.logical_max} + 1;
-      if (i == 0 && !hat) value = (std::int64_t{cap.logical_min} + cap.logical_max) / 2;
+      if (i == 0 && !hat)
+        value = (std::int64_t{cap.logical_min} + cap.logical_max) / 2;
       if (i == 2) value = cap.logical_max;
       report.answers.values.push_back(
           {cap.usage_min, 0, static_cast<std::uint32_t>(value)});
@@ -167,14 +168,18 @@ bool WritePacketSeeds(const std::string& corpus, SeedWriter& seeds) {
   const CorpusDevice* recorded_a = nullptr;
   const CorpusDevice* recorded_b = nullptr;
   for (CorpusDevice& device : devices) {
-    if (device.reports.empty()) device.reports = MadeUpReports(device);
-    else if (recorded_a == nullptr) recorded_a = &device;
-    else if (recorded_b == nullptr) recorded_b = &device;
+    if (device.reports.empty())
+      device.reports = MadeUpReports(device);
+    else if (recorded_a == nullptr)
+      recorded_a = &device;
+    else if (recorded_b == nullptr)
+      recorded_b = &device;
     const auto& reports = device.reports;
     for (std::size_t first = 0; first < reports.size();
          first += kPacketsPerSeed) {
       std::vector<Step> steps;
-      const std::size_t last = std::min(reports.size(), first + kPacketsPerSeed);
+      const std::size_t last =
+          std::min(reports.size(), first + kPacketsPerSeed);
       for (std::size_t i = first; i < last; ++i) {
         steps.push_back(PacketStep(device, 0, {reports[i]}));
       }
@@ -249,16 +254,16 @@ bool WriteChannelSeeds(SeedWriter& seeds) {
 bool WriteCodecSeeds(SeedWriter& seeds) {
   const auto& message = flutter::StandardMessageCodec::GetInstance();
   const auto& method = flutter::StandardMethodCodec::GetInstance();
-  const EncodableValue axis(EncodableMap{
-      {EncodableValue("method"), EncodableValue("onAxisEvent")},
-      {EncodableValue("deviceId"), EncodableValue(0)},
-      {EncodableValue("axisId"), EncodableValue(11)},
-      {EncodableValue("value"), EncodableValue(0.5)}});
-  const EncodableValue button(EncodableMap{
-      {EncodableValue("method"), EncodableValue("onButtonEvent")},
-      {EncodableValue("deviceId"), EncodableValue(3)},
-      {EncodableValue("keyCode"), EncodableValue(96)},
-      {EncodableValue("action"), EncodableValue("up")}});
+  const EncodableValue axis(
+      EncodableMap{{EncodableValue("method"), EncodableValue("onAxisEvent")},
+                   {EncodableValue("deviceId"), EncodableValue(0)},
+                   {EncodableValue("axisId"), EncodableValue(11)},
+                   {EncodableValue("value"), EncodableValue(0.5)}});
+  const EncodableValue button(
+      EncodableMap{{EncodableValue("method"), EncodableValue("onButtonEvent")},
+                   {EncodableValue("deviceId"), EncodableValue(3)},
+                   {EncodableValue("keyCode"), EncodableValue(96)},
+                   {EncodableValue("action"), EncodableValue("up")}});
   // One value of every type, with sizes on both sides of the one-byte limit.
   const EncodableValue every(EncodableList{
       EncodableValue(), EncodableValue(true), EncodableValue(false),

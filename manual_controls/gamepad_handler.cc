@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "manual_controls/axis_usage_table.h"
@@ -82,6 +83,18 @@ std::vector<AxisDescriptor> DiscoverAxes(HidParserApi& hid_parser,
     }
   }
   return axes;
+}
+
+// Adds an entry to an event map, built in place at `place`: the entry that
+// will follow it in key order, or end(). The events make their entries in
+// a fixed order, so the place is known and no insertion searches the map.
+template <typename Value>
+flutter::EncodableMap::iterator PutEntry(flutter::EncodableMap& map,
+                                         flutter::EncodableMap::iterator place,
+                                         const char* key, Value&& value) {
+  return map.emplace_hint(place, std::piecewise_construct,
+                          std::forward_as_tuple(key),
+                          std::forward_as_tuple(std::forward<Value>(value)));
 }
 
 // Gives each distinct axis usage one entry of the last raw values, shared by
@@ -232,14 +245,10 @@ void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,
                                    double value) {
   if (event_sink_ == nullptr) return;
   flutter::EncodableMap event;
-  event.emplace(flutter::EncodableValue("method"),
-                flutter::EncodableValue(std::string("onAxisEvent")));
-  event.emplace(flutter::EncodableValue("deviceId"),
-                flutter::EncodableValue(device_id));
-  event.emplace(flutter::EncodableValue("axisId"),
-                flutter::EncodableValue(axis_id));
-  event.emplace(flutter::EncodableValue("value"),
-                flutter::EncodableValue(value));
+  PutEntry(event, event.end(), "method", std::string("onAxisEvent"));
+  PutEntry(event, event.begin(), "deviceId", device_id);
+  PutEntry(event, event.begin(), "axisId", axis_id);
+  PutEntry(event, event.end(), "value", value);
   event_sink_->Success(flutter::EncodableValue(std::move(event)));
 }
 
@@ -247,13 +256,11 @@ void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,
                                      bool pressed) {
   if (event_sink_ == nullptr) return;
   flutter::EncodableMap event;
-  event.emplace(flutter::EncodableValue("method"),
-                flutter::EncodableValue(std::string("onButtonEvent")));
-  event.emplace(flutter::EncodableValue("deviceId"),
-                flutter::EncodableValue(device_id));
-  event.emplace(flutter::EncodableValue("keyCode"),
-                flutter::EncodableValue(key_code));
-  event.emplace(flutter::EncodableValue("action"),
-                flutter::EncodableValue(std::string(pressed ? "down" : "up")));
+  const auto method =
+      PutEntry(event, event.end(), "method", std::string("onButtonEvent"));
+  PutEntry(event, event.begin(), "deviceId", device_id);
+  PutEntry(event, method, "keyCode", key_code);
+  PutEntry(event, event.begin(), "action",
+           std::string(pressed ? "down" : "up"));
   event_sink_->Success(flutter::EncodableValue(std::move(event)));
 }

@@ -63,8 +63,7 @@ template <typename Step>
 double NanosecondsPerReport(unsigned long reports, Step step) {
   const Clock::time_point start = Clock::now();
   for (unsigned long i = 0; i < reports; ++i) step();
-  const std::chrono::duration<double, std::nano> elapsed =
-      Clock::now() - start;
+  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
   return elapsed.count() / static_cast<double>(reports);
 }
 

@@ -3,17 +3,15 @@
 // can count it out again without a sized delete.
 #include "tests/native/soak/allocation_counter.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
-std::atomic<std::uint64_t> live_blocks{0};
-std::atomic<std::uint64_t> live_bytes{0};
-std::atomic<std::uint64_t> peak_live_bytes{0};
+// Plain counters: the programs that count run on one thread, and an atomic
+// update on every allocation would weigh on the very times they measure.
+ostrel::memory::HeapCounts counts;
 
 // Keeps the block behind it aligned as operator new promises.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -22,14 +20,11 @@ void* Allocate(std::size_t size) {
   void* block = std::malloc(kHeader + (size == 0 ? 1 : size));
   if (block == nullptr) return nullptr;
   *static_cast<std::size_t*>(block) = size;
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  live_blocks.fetch_add(1, std::memory_order_relaxed);
-  const std::uint64_t live =
-      live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
-  std::uint64_t peak = peak_live_bytes.load(std::memory_order_relaxed);
-  while (live > peak &&
-         !peak_live_bytes.compare_exchange_weak(peak, live,
-                                                std::memory_order_relaxed)) {
+  ++counts.allocations;
+  ++counts.live_blocks;
+  counts.live_bytes += size;
+  if (counts.live_bytes > counts.peak_live_bytes) {
+    counts.peak_live_bytes = counts.live_bytes;
   }
   return static_cast<char*>(block) + kHeader;
 }
@@ -37,9 +32,8 @@ void* Allocate(std::size_t size) {
 void Release(void* pointer) {
   if (pointer == nullptr) return;
   void* block = static_cast<char*>(pointer) - kHeader;
-  live_blocks.fetch_sub(1, std::memory_order_relaxed);
-  live_bytes.fetch_sub(*static_cast<std::size_t*>(block),
-                       std::memory_order_relaxed);
+  --counts.live_blocks;
+  counts.live_bytes -= *static_cast<std::size_t*>(block);
   std::free(block);
 }
 
@@ -53,14 +47,7 @@ void* AllocateOrThrow(std::size_t size) {
 
 namespace ostrel::memory {
 
-HeapCounts CurrentHeapCounts() {
-  HeapCounts counts;
-  counts.allocations = allocations.load(std::memory_order_relaxed);
-  counts.live_blocks = live_blocks.load(std::memory_order_relaxed);
-  counts.live_bytes = live_bytes.load(std::memory_order_relaxed);
-  counts.peak_live_bytes = peak_live_bytes.load(std::memory_order_relaxed);
-  return counts;
-}
+HeapCounts CurrentHeapCounts() { return counts; }
 
 }  // namespace ostrel::memory
 

@@ -1,6 +1,7 @@
 // Counts the program's heap use through the global operator new and delete,
 // which allocation_counter.cc replaces. Link that file into the program
-// whose allocations are to be counted, and nowhere else.
+// whose allocations are to be counted, and nowhere else; the program must
+// allocate on one thread only.
 #ifndef TESTS_NATIVE_SOAK_ALLOCATION_COUNTER_H_
 #define TESTS_NATIVE_SOAK_ALLOCATION_COUNTER_H_
 

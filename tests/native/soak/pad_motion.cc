@@ -64,10 +64,10 @@ ReportLayout Ds4UsbLayout() {
   layout.length = 64;
   // Last usage first within one main item, as the HID parser returns them.
   layout.values = {
-      {0x01, 0x35, 32, 8, 0, 255},     {0x01, 0x32, 24, 8, 0, 255},
-      {0x01, 0x31, 16, 8, 0, 255},     {0x01, 0x30, 8, 8, 0, 255},
-      {0x01, kHat, 40, 4, 0, 7},       {0xFF00, 0x20, 58, 6, 0, 127},
-      {0x01, 0x34, 72, 8, 0, 255},     {0x01, 0x33, 64, 8, 0, 255},
+      {0x01, 0x35, 32, 8, 0, 255}, {0x01, 0x32, 24, 8, 0, 255},
+      {0x01, 0x31, 16, 8, 0, 255}, {0x01, 0x30, 8, 8, 0, 255},
+      {0x01, kHat, 40, 4, 0, 7},   {0xFF00, 0x20, 58, 6, 0, 127},
+      {0x01, 0x34, 72, 8, 0, 255}, {0x01, 0x33, 64, 8, 0, 255},
   };
   layout.buttons_bit_offset = 44;
   layout.button_count = 14;
@@ -79,9 +79,9 @@ ReportLayout XboxOneSBluetoothLayout() {
   layout.report_id = 0x01;
   layout.length = 17;
   layout.values = {
-      {0x01, 0x31, 24, 16, 0, 65535},  {0x01, 0x30, 8, 16, 0, 65535},
-      {0x01, 0x35, 56, 16, 0, 65535},  {0x01, 0x32, 40, 16, 0, 65535},
-      {0x02, 0xC5, 72, 10, 0, 1023},   {0x02, 0xC4, 88, 10, 0, 1023},
+      {0x01, 0x31, 24, 16, 0, 65535}, {0x01, 0x30, 8, 16, 0, 65535},
+      {0x01, 0x35, 56, 16, 0, 65535}, {0x01, 0x32, 40, 16, 0, 65535},
+      {0x02, 0xC5, 72, 10, 0, 1023},  {0x02, 0xC4, 88, 10, 0, 1023},
       {0x01, kHat, 104, 4, 1, 8},
   };
   layout.buttons_bit_offset = 112;
@@ -101,26 +101,26 @@ void WriteReport(const ReportLayout& layout, const PadState& state,
       case Role::kHat:
         // At rest the hat reports the value just outside its range: 8 for
         // 0..7 and 0 for 1..8.
-        raw = state.hat < 0
-                  ? static_cast<ULONG>(field.logical_min == 0
-                                           ? field.logical_max + 1
-                                           : field.logical_min - 1)
-                  : static_cast<ULONG>(field.logical_min + state.hat);
+        raw = state.hat < 0 ? static_cast<ULONG>(field.logical_min == 0
+                                                     ? field.logical_max + 1
+                                                     : field.logical_min - 1)
+                            : static_cast<ULONG>(field.logical_min + state.hat);
         break;
       case Role::kStick: {
         const double half =
             (static_cast<double>(field.logical_max) - field.logical_min) / 2;
-        raw = static_cast<ULONG>(std::lround(
-            std::clamp(Centre(field) + value * half,
-                       static_cast<double>(field.logical_min),
-                       static_cast<double>(field.logical_max))));
+        raw = static_cast<ULONG>(
+            std::lround(std::clamp(Centre(field) + value * half,
+                                   static_cast<double>(field.logical_min),
+                                   static_cast<double>(field.logical_max))));
         break;
       }
       case Role::kTrigger:
       case Role::kCounter:
-        raw = static_cast<ULONG>(std::lround(
-            field.logical_min +
-            value * (static_cast<double>(field.logical_max) - field.logical_min)));
+        raw = static_cast<ULONG>(
+            std::lround(field.logical_min +
+                        value * (static_cast<double>(field.logical_max) -
+                                 field.logical_min)));
         break;
     }
     WriteBits(report, field.bit_offset, field.bits, raw);

@@ -52,7 +52,8 @@ class Soak {
   // that the watched run sees only what the handler does.
   Soak(std::uint64_t reports, bool watch) : reports_(reports), watch_(watch) {
     pads_.push_back({reinterpret_cast<HANDLE>(0x100),
-                     PadMotion(ostrel::stream::Ds4UsbLayout(), 1), {}});
+                     PadMotion(ostrel::stream::Ds4UsbLayout(), 1),
+                     {}});
     pads_.push_back({reinterpret_cast<HANDLE>(0x200),
                      PadMotion(ostrel::stream::XboxOneSBluetoothLayout(), 2),
                      {}});
@@ -71,10 +72,11 @@ class Soak {
     if (!RunHandler()) return false;
     const HeapCounts after = CurrentHeapCounts();
     if (!watch_) return true;
-    std::printf("heap without the handler: %llu bytes in %llu blocks before, "
-                "%llu bytes in %llu blocks after\n",
-                Ull(before.live_bytes), Ull(before.live_blocks),
-                Ull(after.live_bytes), Ull(after.live_blocks));
+    std::printf(
+        "heap without the handler: %llu bytes in %llu blocks before, "
+        "%llu bytes in %llu blocks after\n",
+        Ull(before.live_bytes), Ull(before.live_blocks), Ull(after.live_bytes),
+        Ull(after.live_blocks));
     if (after.live_bytes != before.live_bytes ||
         after.live_blocks != before.live_blocks) {
       return Fail("the destroyed handler left memory behind");
@@ -101,15 +103,15 @@ class Soak {
     Play(handler, warm_up);
     const HeapCounts baseline = AtRest(handler);
     const std::uint64_t allocations_before = baseline.allocations;
-    Note("after %llu reports of warm-up, at rest: %llu bytes in %llu "
-                "blocks\n",
-                Ull(sent_), Ull(baseline.live_bytes),
-                Ull(baseline.live_blocks));
+    Note(
+        "after %llu reports of warm-up, at rest: %llu bytes in %llu "
+        "blocks\n",
+        Ull(sent_), Ull(baseline.live_bytes), Ull(baseline.live_blocks));
     while (sent_ < reports_) {
       Play(handler, std::min(interval, reports_ - sent_));
       const HeapCounts now = AtRest(handler);
       Note("after %llu reports, at rest: %llu bytes in %llu blocks\n",
-                  Ull(sent_), Ull(now.live_bytes), Ull(now.live_blocks));
+           Ull(sent_), Ull(now.live_bytes), Ull(now.live_blocks));
       if (now.live_bytes != baseline.live_bytes ||
           now.live_blocks != baseline.live_blocks) {
         return Fail("the heap grew after warm-up");
@@ -117,13 +119,14 @@ class Soak {
     }
     const HeapCounts end = CurrentHeapCounts();
     const std::uint64_t measured = sent_ - warm_up;
-    Note("%llu reports in %llu packets: %llu axis and %llu key "
-                "events; peak heap %llu bytes; %.3f allocations per report "
-                "after warm-up\n",
-                Ull(sent_), Ull(packets_), Ull(messenger_.axis_events()),
-                Ull(messenger_.button_events()), Ull(end.peak_live_bytes),
-                static_cast<double>(end.allocations - allocations_before) /
-                    static_cast<double>(measured));
+    Note(
+        "%llu reports in %llu packets: %llu axis and %llu key "
+        "events; peak heap %llu bytes; %.3f allocations per report "
+        "after warm-up\n",
+        Ull(sent_), Ull(packets_), Ull(messenger_.axis_events()),
+        Ull(messenger_.button_events()), Ull(end.peak_live_bytes),
+        static_cast<double>(end.allocations - allocations_before) /
+            static_cast<double>(measured));
 
     std::uint64_t expected_keys = 0;
     for (const Pad& pad : pads_) expected_keys += pad.motion.key_events();

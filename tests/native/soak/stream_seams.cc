@@ -31,8 +31,8 @@ ULONG ReadBits(const BYTE* report, std::uint32_t bit_offset, USHORT bits) {
     window = (window << 8) | report[byte - 1];
   }
   window >>= bit_offset % 8;
-  return static_cast<ULONG>(bits >= 32 ? window
-                                       : window & ((std::uint64_t{1} << bits) - 1));
+  return static_cast<ULONG>(
+      bits >= 32 ? window : window & ((std::uint64_t{1} << bits) - 1));
 }
 
 // The size protocol of user32: a null buffer asks for the size; a buffer
@@ -133,10 +133,12 @@ NTSTATUS LayoutHidParser::HidP_GetUsageValue(
   return HIDP_STATUS_USAGE_NOT_FOUND;
 }
 
-NTSTATUS LayoutHidParser::HidP_GetUsages(
-    HIDP_REPORT_TYPE report_type, USAGE usage_page, USHORT /*link_collection*/,
-    USAGE* usage_list, ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
-    PCHAR report, ULONG report_length) {
+NTSTATUS LayoutHidParser::HidP_GetUsages(HIDP_REPORT_TYPE report_type,
+                                         USAGE usage_page,
+                                         USHORT /*link_collection*/,
+                                         USAGE* usage_list, ULONG* usage_length,
+                                         PHIDP_PREPARSED_DATA preparsed,
+                                         PCHAR report, ULONG report_length) {
   const ReportLayout* layout = Find(preparsed);
   const ULONG capacity = *usage_length;
   *usage_length = 0;
@@ -212,8 +214,7 @@ void CountingMessenger::Send(const std::string& channel,
   // is "action" for a button event and "axisId" for an axis event.
   constexpr std::uint8_t kPrefix[] = {0x00, 0x0D, 0x04, 0x07, 0x06};
   constexpr std::size_t kKey = sizeof kPrefix;
-  if (channel != kChannel || message == nullptr ||
-      message_size < kKey + 6 ||
+  if (channel != kChannel || message == nullptr || message_size < kKey + 6 ||
       std::memcmp(message, kPrefix, sizeof kPrefix) != 0) {
     ++other_messages_;
   } else if (std::memcmp(message + kKey, "action", 6) == 0) {
@@ -238,8 +239,8 @@ bool CountingMessenger::Listen() {
   const auto found = handlers_.find(kChannel);
   if (found == handlers_.end()) return false;
   const auto& codec = flutter::StandardMethodCodec::GetInstance();
-  const auto call = codec.EncodeMethodCall(
-      flutter::MethodCall<flutter::EncodableValue>(
+  const auto call =
+      codec.EncodeMethodCall(flutter::MethodCall<flutter::EncodableValue>(
           "listen", std::make_unique<flutter::EncodableValue>()));
   const auto success = codec.EncodeSuccessEnvelope();
   bool answered = false;
