@@ -12,8 +12,10 @@
 // DESCRIPTOR is the DualShock 4 USB descriptor of the shared corpus
 // (descriptors/ds4_usb.hex), whose reports the benchmark writes; its
 // preparsed data comes from hidparse.sys, so the program runs under Wine.
-// Each round times REPORTS reports (default 20000) of each kind, handler and
-// bare calls in turn; ROUNDS (default 15) rounds give the medians.
+// Each round times REPORTS reports (default 2000) of each kind, handler and
+// bare calls in turn; ROUNDS (default 101) rounds give the medians. Many
+// short rounds, because on a shared machine a round that another process
+// interrupts is an outlier the median leaves out.
 //
 // Exit status: 0 done, 1 the machine or the handler failed (also when a
 // kind of report does not have the effect it is named for), 2 bad input.
@@ -92,8 +94,8 @@ std::string CheckEffect(ReportScenario& scenario, ReportKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long reports = 20000;
-  unsigned long rounds = 15;
+  unsigned long reports = 2000;
+  unsigned long rounds = 101;
   if (argc < 2 || argc > 4 || (argc >= 3 && !ParseCount(argv[2], &reports)) ||
       (argc == 4 && !ParseCount(argv[3], &rounds))) {
     std::fputs("usage: ostrel_bench_wine.exe DESCRIPTOR [REPORTS [ROUNDS]]\n",
