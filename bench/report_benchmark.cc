@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "bench/report_scenarios.h"
@@ -94,22 +95,32 @@ void BM_FetchPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchPacket);
 
-// Built the way the handler builds its events.
+// Built the way the handler builds its events: entries made in place, in
+// the event's order, each at its known place in key order.
+template <typename Value>
+EncodableMap::iterator Put(EncodableMap& map, EncodableMap::iterator place,
+                           const char* key, Value&& value) {
+  return map.emplace_hint(place, std::piecewise_construct,
+                          std::forward_as_tuple(key),
+                          std::forward_as_tuple(std::forward<Value>(value)));
+}
+
 EncodableValue AxisEvent() {
   EncodableMap event;
-  event.emplace(EncodableValue("method"), EncodableValue("onAxisEvent"));
-  event.emplace(EncodableValue("deviceId"), EncodableValue(int32_t{0}));
-  event.emplace(EncodableValue("axisId"), EncodableValue(int32_t{11}));
-  event.emplace(EncodableValue("value"), EncodableValue(0.5));
+  Put(event, event.end(), "method", std::string("onAxisEvent"));
+  Put(event, event.begin(), "deviceId", int32_t{0});
+  Put(event, event.begin(), "axisId", int32_t{11});
+  Put(event, event.end(), "value", 0.5);
   return EncodableValue(std::move(event));
 }
 
 EncodableValue ButtonEvent() {
   EncodableMap event;
-  event.emplace(EncodableValue("method"), EncodableValue("onButtonEvent"));
-  event.emplace(EncodableValue("deviceId"), EncodableValue(int32_t{3}));
-  event.emplace(EncodableValue("keyCode"), EncodableValue(int32_t{96}));
-  event.emplace(EncodableValue("action"), EncodableValue("up"));
+  const auto method =
+      Put(event, event.end(), "method", std::string("onButtonEvent"));
+  Put(event, event.begin(), "deviceId", int32_t{3});
+  Put(event, method, "keyCode", int32_t{96});
+  Put(event, event.begin(), "action", std::string("up"));
   return EncodableValue(std::move(event));
 }
 
