@@ -146,6 +146,24 @@ TEST_F(GamepadHandlerTest, DescriptorsOfOneUsageShareTheStoredValue) {
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, (200 - 127.5) / 127.5)));
 }
 
+// The sharing goes by usage, not by position: other descriptors between two
+// of one usage change nothing, and keep stored values of their own.
+TEST_F(GamepadHandlerTest, SharedStoredValueFollowsTheUsageNotThePosition) {
+  constexpr USAGE kHat = 0x39;
+  ScriptedDevice script;
+  script.value_caps = {ValueCap(kX, 0, 255, 8), ValueCap(kHat, 0, 7, 4),
+                       ValueCap(kZ, 0, 255, 8), ValueCap(kX, 0, 1023, 16)};
+  script.values = {{kX, 1, 8}, {kHat, 2, 4}, {kZ, 3, 8}};
+  const HANDLE device = AddDevice(script);
+
+  SendReport(device, {0, 128, 8, 0});
+  SendReport(device, {0, 200, 8, 0});    // X, once: the second X is level
+  SendReport(device, {0, 200, 8, 100});  // Z against its own first sample
+
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, (200 - 127.5) / 127.5),
+                                    Axis(0, 17, 100 / 255.0)));
+}
+
 TEST_F(GamepadHandlerTest, FailedReadLeavesTheAxisAlone) {
   ScriptedDevice script;
   script.value_caps = {ValueCap(kZ, 0, 255, 8)};
