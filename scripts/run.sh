@@ -20,7 +20,7 @@ wait_limit=120 # seconds; a bound for a broken run, not a measure of speed
 say() { echo "run: $*" >&2; }
 
 scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build_dir" -j 2
 

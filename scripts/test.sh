@@ -40,11 +40,13 @@ if ! scripts/install-deps.sh; then
   exit 1
 fi
 
-build_and_test "native (g++)" build/native -DOSTREL_BENCHMARKS=ON
-build_and_test "sanitizers (clang)" build/asan \
+build_and_test "native (g++)" build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOSTREL_BENCHMARKS=ON
+build_and_test "sanitizers (clang)" build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DOSTREL_SANITIZE=ON -DOSTREL_FUZZ=ON
 build_and_test "Windows (mingw-w64, under Wine)" build/windows \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 
 stage "summary"

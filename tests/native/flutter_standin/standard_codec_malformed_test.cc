@@ -16,26 +16,7 @@
 #include "flutter/standard_message_codec.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
-
-// The largest single allocation since the last reset. A decoder that trusts a
-// lying length asks for gigabytes, which an address-space reservation may
-// grant without complaint, so the size asked for is what is checked.
-std::atomic<size_t> g_largest_allocation{0};
-
-void* operator new(size_t size) {
-  size_t largest = g_largest_allocation.load();
-  while (size > largest &&
-         !g_largest_allocation.compare_exchange_weak(largest, size)) {
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+#include "largest_allocation.h"
 
 namespace {
 

@@ -13,11 +13,17 @@ std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
   header.dwType = RIM_TYPEHID;
   header.hDevice = device;
   const DWORD counts[] = {report_length, report_count};
-  std::vector<BYTE> packet(sizeof(header) + sizeof(counts));
-  header.dwSize = static_cast<DWORD>(packet.size() + report_bytes.size());
+  // Sized once and filled by copies: g++ 12 at -O2 warns falsely
+  // (-Warray-bounds) about growing a vector by insert here.
+  const std::size_t reports_offset = sizeof(header) + sizeof(counts);
+  std::vector<BYTE> packet(reports_offset + report_bytes.size());
+  header.dwSize = static_cast<DWORD>(packet.size());
   std::memcpy(packet.data(), &header, sizeof(header));
   std::memcpy(packet.data() + sizeof(header), counts, sizeof(counts));
-  packet.insert(packet.end(), report_bytes.begin(), report_bytes.end());
+  if (!report_bytes.empty()) {
+    std::memcpy(packet.data() + reports_offset, report_bytes.data(),
+                report_bytes.size());
+  }
   return packet;
 }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,13 +55,17 @@ class RecordingRawInput : public RawInputApi {
                        UINT header_size) override {
     EXPECT_EQ(command, static_cast<UINT>(RID_INPUT));
     EXPECT_EQ(header_size, sizeof(RAWINPUTHEADER));
+    // One 1-byte report, written field by field: the packet is shorter than
+    // a RAWINPUT record, so it is not written through one.
     std::vector<BYTE> packet(offsetof(RAWINPUT, data.hid.bRawData) + 1);
-    auto* raw = reinterpret_cast<RAWINPUT*>(packet.data());
-    raw->header.dwType = RIM_TYPEHID;
-    raw->header.dwSize = static_cast<DWORD>(packet.size());
-    raw->header.hDevice = kDevice;
-    raw->data.hid.dwSizeHid = 1;
-    raw->data.hid.dwCount = 1;
+    RAWINPUTHEADER header{};
+    header.dwType = RIM_TYPEHID;
+    header.dwSize = static_cast<DWORD>(packet.size());
+    header.hDevice = kDevice;
+    const DWORD size_and_count[] = {1, 1};
+    std::memcpy(packet.data(), &header, sizeof(header));
+    std::memcpy(packet.data() + offsetof(RAWINPUT, data.hid.dwSizeHid),
+                size_and_count, sizeof(size_and_count));
     return Answer(packet, data, size,
                   [&] { packets_fetched.push_back(input); });
   }
