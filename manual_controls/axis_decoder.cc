@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t kHatDirections = 8;
-constexpr double kChangeThreshold = 0.005;
 // A first sample this close to the midpoint (as a share of the half range)
 // marks an axis that rests in the middle, such as a right stick on Z/Rz.
 constexpr double kCentreShare = 0.3;
@@ -63,9 +62,19 @@ int32_t HatDirection(int32_t value, const AxisDescriptor& hat) {
                                  : kHatDirectionNone;
 }
 
+bool RestsInTheMiddle(int32_t first_value, const AxisDescriptor& axis) {
+  const double half =
+      static_cast<double>(int64_t{axis.logical_max} - axis.logical_min) * 0.5;
+  const double mid =
+      (static_cast<double>(axis.logical_max) + axis.logical_min) * 0.5;
+  return half > 0 && half * kCentreShare > std::fabs(first_value - mid);
+}
+
+}  // namespace
+
 // Widths and offsets in 64 bits: a 32-bit field can declare a range wider
 // than a signed 32-bit number holds.
-double Normalize(int32_t value, const AxisDescriptor& axis) {
+double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis) {
   const int32_t min = axis.logical_min;
   const int32_t max = axis.logical_max;
   if (max == min) return 0.0;
@@ -79,16 +88,6 @@ double Normalize(int32_t value, const AxisDescriptor& axis) {
       static_cast<double>(int64_t{value} - min) / static_cast<double>(width),
       0.0, 1.0);
 }
-
-bool RestsInTheMiddle(int32_t first_value, const AxisDescriptor& axis) {
-  const double half =
-      static_cast<double>(int64_t{axis.logical_max} - axis.logical_min) * 0.5;
-  const double mid =
-      (static_cast<double>(axis.logical_max) + axis.logical_min) * 0.5;
-  return half > 0 && half * kCentreShare > std::fabs(first_value - mid);
-}
-
-}  // namespace
 
 void GamepadHandler::DecodeAxes(BYTE* report, ULONG report_length,
                                 GamepadDevice& device) {
@@ -122,7 +121,8 @@ void GamepadHandler::DecodeAxes(BYTE* report, ULONG report_length,
       stored = {true, value};
       if (!axis.centred && RestsInTheMiddle(value, axis)) axis.centred = true;
       if (device.initialized) {
-        SendAxisEvent(device.device_id, axis.axis_id, Normalize(value, axis));
+        SendAxisEvent(device.device_id, axis.axis_id,
+                      NormalizeAxisValue(value, axis));
       }
       continue;
     }
@@ -131,9 +131,9 @@ void GamepadHandler::DecodeAxes(BYTE* report, ULONG report_length,
     if (value == stored.raw) continue;
     // Measured against the last reported value, not the last sample, so
     // that a slow drift is reported once it has added up.
-    const double normalized = Normalize(value, axis);
-    if (std::fabs(normalized - Normalize(stored.raw, axis)) >
-        kChangeThreshold) {
+    const double normalized = NormalizeAxisValue(value, axis);
+    if (std::fabs(normalized - NormalizeAxisValue(stored.raw, axis)) >
+        kAxisChangeThreshold) {
       stored.raw = value;
       if (device.initialized) {
         SendAxisEvent(device.device_id, axis.axis_id, normalized);
@@ -149,23 +149,6 @@ void GamepadHandler::SendHatChange(int32_t device_id, int32_t from_direction,
   for (int column = 0; column < 4; ++column) {
     if (from[column] != to[column]) {
       SendButtonEvent(device_id, kDpadKeyCodes[column], to[column] != 0);
-    }
-  }
-}
-
-void GamepadHandler::SendAxesToRest(const GamepadDevice& device) {
-  const auto& axes = device.axes;
-  for (auto axis = axes.begin(); axis != axes.end(); ++axis) {
-    if (axis->is_hat) continue;
-    // Descriptors of one usage share its stored value; the first decides.
-    const bool seen = std::any_of(axes.begin(), axis, [&](const auto& other) {
-      return other.usage == axis->usage;
-    });
-    if (seen) continue;
-    const LastRawValue& stored = device.last_raw_values[axis->value_slot];
-    if (!stored.seen) continue;
-    if (std::fabs(Normalize(stored.raw, *axis)) > kChangeThreshold) {
-      SendAxisEvent(device.device_id, axis->axis_id, 0.0);
     }
   }
 }

@@ -88,10 +88,3 @@ void GamepadHandler::DecodeButtons(BYTE* report, ULONG report_length,
     device.pressed = std::set<USAGE>(current.begin(), current.end());
   }
 }
-
-void GamepadHandler::SendButtonReleases(const GamepadDevice& device) {
-  for (USAGE usage : device.pressed) {
-    const int32_t key_code = MapButtonUsage(usage);
-    if (key_code >= 0) SendButtonEvent(device.device_id, key_code, false);
-  }
-}

@@ -30,6 +30,10 @@ struct AxisDescriptor {
   // usage share the entry; the hat has none. Set at discovery, so that a
   // report costs no lookup by usage.
   std::size_t value_slot = 0;
+  // The first descriptor of its usage in capability order: it made the
+  // usage's value slot, and its range alone decides whether the usage is
+  // away from rest when the device goes. Set at discovery; never for the hat.
+  bool first_of_usage = false;
 };
 
 // The raw value first seen or last reported for one axis usage.

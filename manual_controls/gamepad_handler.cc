@@ -97,16 +97,18 @@ flutter::EncodableMap::iterator PutEntry(flutter::EncodableMap& map,
                           std::forward_as_tuple(std::forward<Value>(value)));
 }
 
-// Gives each distinct axis usage one entry of the last raw values, shared by
-// every descriptor of that usage, in order of first appearance.
+// Decides, once, which descriptor is the first of its usage, and gives each
+// distinct axis usage one entry of the last raw values, shared by every
+// descriptor of that usage, in order of first appearance.
 std::vector<LastRawValue> AssignValueSlots(std::vector<AxisDescriptor>& axes) {
   std::size_t slots = 0;
   for (auto axis = axes.begin(); axis != axes.end(); ++axis) {
     if (axis->is_hat) continue;
-    const auto earlier = std::find_if(axes.begin(), axis, [&](const auto& a) {
-      return !a.is_hat && a.usage == axis->usage;
+    const auto first = std::find_if(axes.begin(), axis, [&](const auto& a) {
+      return a.first_of_usage && a.usage == axis->usage;
     });
-    axis->value_slot = earlier != axis ? earlier->value_slot : slots++;
+    axis->first_of_usage = first == axis;
+    axis->value_slot = axis->first_of_usage ? slots++ : first->value_slot;
   }
   return std::vector<LastRawValue>(slots);
 }
@@ -224,21 +226,6 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
   }
   return &devices_.emplace(handle, std::move(device)).first->second;
-}
-
-void GamepadHandler::OnDeviceRemoved(HANDLE handle) {
-  const auto found = devices_.find(handle);
-  if (found == devices_.end()) return;
-  const GamepadDevice& device = found->second;
-  // The Dart side last heard of this device's keys as held and its sticks as
-  // deflected; tell it they are at rest before the device is forgotten.
-  if (device.initialized && event_sink_ != nullptr) {
-    SendHatChange(device.device_id, device.last_hat_direction,
-                  kHatDirectionNone);
-    SendButtonReleases(device);
-    SendAxesToRest(device);
-  }
-  devices_.erase(found);
 }
 
 void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,

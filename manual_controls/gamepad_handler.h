@@ -24,6 +24,15 @@
 // the button has no key code and produces no event.
 int32_t MapButtonUsage(USAGE usage);
 
+// An axis's raw value on the scale the Dart side gets: -1..1 around the
+// midpoint for a centred axis, 0..1 from the minimum otherwise, clamped;
+// 0.0 for an axis whose range is a single value.
+double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis);
+
+// An axis moves, for the Dart side, when its normalised value changes by
+// more than this.
+inline constexpr double kAxisChangeThreshold = 0.005;
+
 // Lives on the window's message thread and stays at one address: the stream
 // handler that it installs on the channel points back to it.
 class GamepadHandler {
@@ -89,10 +98,9 @@ class GamepadHandler {
   // Sends the D-pad key changes between two hat directions.
   void SendHatChange(int32_t device_id, int32_t from_direction,
                      int32_t to_direction);
-  // Removal: brings the device's axes and buttons back to rest for the Dart
-  // side.
-  void SendAxesToRest(const GamepadDevice& device);
+  // Removal: what the device still held, released for the Dart side.
   void SendButtonReleases(const GamepadDevice& device);
+  void SendAxesToRest(const GamepadDevice& device);
 
   void SendAxisEvent(int32_t device_id, int32_t axis_id, double value);
   void SendButtonEvent(int32_t device_id, int32_t key_code, bool pressed);
