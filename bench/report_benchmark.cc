@@ -11,18 +11,15 @@
 #include <flutter/standard_method_codec.h>
 
 #include <cstdint>
-#include <string>
-#include <tuple>
-#include <utility>
 
 #include "bench/report_scenarios.h"
+#include "manual_controls/event_values.h"
 #include "tests/native/soak/allocation_counter.h"
 #include "tests/native/soak/pad_motion.h"
 #include "tests/native/soak/stream_seams.h"
 
 namespace {
 
-using flutter::EncodableMap;
 using flutter::EncodableValue;
 using ostrel::bench::ReportKind;
 using ostrel::memory::CurrentHeapCounts;
@@ -95,38 +92,21 @@ void BM_FetchPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchPacket);
 
-// Built the way the handler builds its events: entries made in place, in
-// the event's order, each at its known place in key order.
-template <typename Value>
-EncodableMap::iterator Put(EncodableMap& map, EncodableMap::iterator place,
-                           const char* key, Value&& value) {
-  return map.emplace_hint(place, std::piecewise_construct,
-                          std::forward_as_tuple(key),
-                          std::forward_as_tuple(std::forward<Value>(value)));
+// The handler's two event values, as it sends them.
+const EncodableValue& AxisEvent() {
+  static AxisEventValue event;
+  return event.Set(0, 11, 0.5);
 }
 
-EncodableValue AxisEvent() {
-  EncodableMap event;
-  Put(event, event.end(), "method", std::string("onAxisEvent"));
-  Put(event, event.begin(), "deviceId", int32_t{0});
-  Put(event, event.begin(), "axisId", int32_t{11});
-  Put(event, event.end(), "value", 0.5);
-  return EncodableValue(std::move(event));
-}
-
-EncodableValue ButtonEvent() {
-  EncodableMap event;
-  const auto method =
-      Put(event, event.end(), "method", std::string("onButtonEvent"));
-  Put(event, event.begin(), "deviceId", int32_t{3});
-  Put(event, method, "keyCode", int32_t{96});
-  Put(event, event.begin(), "action", std::string("up"));
-  return EncodableValue(std::move(event));
+const EncodableValue& ButtonEvent() {
+  static ButtonEventValue event;
+  return event.Set(3, 96, false);
 }
 
 // What an event sink does with each event: one success envelope.
-void BM_EncodeEventMap(benchmark::State& state, EncodableValue (*make)()) {
-  const EncodableValue event = make();
+void BM_EncodeEventMap(benchmark::State& state,
+                       const EncodableValue& (*make)()) {
+  const EncodableValue& event = make();
   const auto& codec = flutter::StandardMethodCodec::GetInstance();
   const std::uint64_t allocations_before = CurrentHeapCounts().allocations;
   std::size_t bytes = 0;
@@ -144,19 +124,22 @@ void BM_EncodeEventMap(benchmark::State& state, EncodableValue (*make)()) {
 BENCHMARK_CAPTURE(BM_EncodeEventMap, axis, AxisEvent);
 BENCHMARK_CAPTURE(BM_EncodeEventMap, button, ButtonEvent);
 
-// Building the map itself, as the handler does for every event it sends.
-void BM_BuildEventMap(benchmark::State& state) {
+// What the handler does to an event before the sink has it: the ready
+// value's entries rewritten in place.
+void BM_SetEventValue(benchmark::State& state) {
+  AxisEventValue event;
   const std::uint64_t allocations_before = CurrentHeapCounts().allocations;
+  int32_t axis = 0;
   for (auto _ : state) {
-    EncodableValue event = AxisEvent();
-    benchmark::DoNotOptimize(&event);
+    benchmark::DoNotOptimize(&event.Set(0, axis, 0.5));
+    axis ^= 1;
   }
   state.counters["allocs/event"] =
       benchmark::Counter(static_cast<double>(CurrentHeapCounts().allocations -
                                              allocations_before) /
                          static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_BuildEventMap);
+BENCHMARK(BM_SetEventValue);
 
 }  // namespace
 

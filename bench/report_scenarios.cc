@@ -27,26 +27,19 @@ const Kind& Find(ReportKind kind) {
   return kKinds[0];
 }
 
-// The DualShock 4 layout's fields: Rz, Z, Y, X, hat, counter, Ry, Rx.
-stream::PadState Pad(double sticks, double triggers, double x, int hat,
-                     std::uint32_t buttons) {
-  stream::PadState state;
-  state.values = {sticks, sticks, sticks, x, 0.0, 0.0, triggers, triggers};
-  state.hat = hat;
-  state.buttons = buttons;
-  return state;
-}
-
 std::array<stream::PadState, 2> States(ReportKind kind) {
   switch (kind) {
     case ReportKind::kUnchanged:
-      return {Pad(0.0, 0.0, 0.0, -1, 0), Pad(0.0, 0.0, 0.0, -1, 0)};
+      return {stream::Ds4UsbState(0.0, 0.0, 0.0, -1, 0),
+              stream::Ds4UsbState(0.0, 0.0, 0.0, -1, 0)};
     case ReportKind::kOneStick:
-      return {Pad(0.0, 0.0, 0.3, -1, 0), Pad(0.0, 0.0, -0.3, -1, 0)};
+      return {stream::Ds4UsbState(0.0, 0.0, 0.3, -1, 0),
+              stream::Ds4UsbState(0.0, 0.0, -0.3, -1, 0)};
     case ReportKind::kEverything:
       break;
   }
-  return {Pad(0.5, 0.2, 0.5, 0, 0x0F), Pad(-0.5, 0.9, -0.5, 4, 0xF0)};
+  return {stream::Ds4UsbState(0.5, 0.2, 0.5, 0, 0x0F),
+          stream::Ds4UsbState(-0.5, 0.9, -0.5, 4, 0xF0)};
 }
 
 }  // namespace
@@ -99,9 +92,9 @@ UINT ReportScenario::FetchNext() {
   UINT size = 0;
   raw_input_.GetRawInputData(input, RID_INPUT, nullptr, &size,
                              sizeof(RAWINPUTHEADER));
-  std::vector<BYTE> packet(size);
-  return raw_input_.GetRawInputData(input, RID_INPUT, packet.data(), &size,
-                                    sizeof(RAWINPUTHEADER));
+  fetch_buffer_.resize(size);
+  return raw_input_.GetRawInputData(input, RID_INPUT, fetch_buffer_.data(),
+                                    &size, sizeof(RAWINPUTHEADER));
 }
 
 BareHidPCalls::BareHidPCalls(const ReportScenario& scenario,

@@ -42,7 +42,7 @@ class ReportScenario {
 
   // What HandleRawInput does before it decodes, and nothing more: the next
   // report's packet fetched the way the handler fetches it, into a buffer
-  // of its own. Returns the packet's size.
+  // kept from packet to packet. Returns the packet's size.
   UINT FetchNext();
 
   const stream::CountingMessenger& messenger() const { return messenger_; }
@@ -60,6 +60,7 @@ class ReportScenario {
   std::array<std::vector<BYTE>, 2> reports_;
   std::size_t next_ = 0;
   const GamepadDevice* device_ = nullptr;
+  std::vector<BYTE> fetch_buffer_;
 };
 
 // The HID parser calls that the decoders make for the same reports, and

@@ -1,7 +1,7 @@
 // Buttons: the usages held in a report to press and release events.
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <vector>
 
 #include "manual_controls/gamepad_handler.h"
 #include "manual_controls/hid_usages.h"
@@ -40,13 +40,14 @@ int32_t MapButtonUsage(USAGE usage) {
 }
 
 void GamepadHandler::DecodeButtons(BYTE* report, ULONG report_length,
-                                   GamepadDevice& device) {
+                                   GamepadDevice& device,
+                                   std::vector<USAGE>& usages) {
   const ULONG list_length = device.button_list_length;
   if (list_length == 0) return;
   const auto preparsed =
       reinterpret_cast<PHIDP_PREPARSED_DATA>(device.preparsed_data.data());
 
-  std::vector<USAGE>& current = usage_scratch_;
+  std::vector<USAGE>& current = usages;
   current.assign(list_length, 0);
   ULONG count = list_length;
   // A report without buttons (another report ID, such as a battery report)
@@ -70,7 +71,8 @@ void GamepadHandler::DecodeButtons(BYTE* report, ULONG report_length,
   if (device.initialized) {
     for (USAGE usage : current) {
       const int32_t key_code = MapButtonUsage(usage);
-      if (key_code >= 0 && device.pressed.count(usage) == 0) {
+      if (key_code >= 0 && !std::binary_search(device.pressed.begin(),
+                                               device.pressed.end(), usage)) {
         SendButtonEvent(device.device_id, key_code, true);
       }
     }
@@ -85,6 +87,6 @@ void GamepadHandler::DecodeButtons(BYTE* report, ULONG report_length,
   // Held buttons without a key code are tracked like the others.
   if (!std::equal(current.begin(), current.end(), device.pressed.begin(),
                   device.pressed.end())) {
-    device.pressed = std::set<USAGE>(current.begin(), current.end());
+    device.pressed.assign(current.begin(), current.end());
   }
 }

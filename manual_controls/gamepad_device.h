@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "platform/windows_types.h"
@@ -51,8 +50,10 @@ struct GamepadDevice {
   ULONG button_list_length = 0;
   // Per axis usage, at the descriptors' value slots.
   std::vector<LastRawValue> last_raw_values;
-  // Button usages held in the last decoded report.
-  std::set<USAGE> pressed;
+  // Button usages held in the last decoded report, in ascending order. Room
+  // for a whole usage list is made at discovery, so that pressing and
+  // releasing buttons costs no allocation.
+  std::vector<USAGE> pressed;
   int32_t last_hat_direction = kHatDirectionNone;
   // False until the first report has been decoded; that report only records
   // the baseline.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string>
-#include <tuple>
 #include <utility>
 
 #include "manual_controls/axis_usage_table.h"
@@ -21,6 +19,11 @@ constexpr char kChannelName[] = "com.kestrovan.ostrel/manual_controls";
 constexpr std::size_t kRawHidOffset = sizeof(RAWINPUTHEADER);
 constexpr std::size_t kReportsOffset =
     kRawHidOffset + offsetof(RAWHID, bRawData);
+
+// The largest packet whose buffer the handler keeps for the next packet. A
+// pad's packet is tens of bytes; one rare larger packet gets a buffer of its
+// own, so that it does not pin its memory for the handler's life.
+constexpr UINT kLargestKeptPacket = 64 * 1024;
 
 void RegisterGameControllers(RawInputApi& raw_input, DWORD flags, HWND target) {
   const RAWINPUTDEVICE devices[] = {
@@ -85,18 +88,6 @@ std::vector<AxisDescriptor> DiscoverAxes(HidParserApi& hid_parser,
   return axes;
 }
 
-// Adds an entry to an event map, built in place at `place`: the entry that
-// will follow it in key order, or end(). The events make their entries in
-// a fixed order, so the place is known and no insertion searches the map.
-template <typename Value>
-flutter::EncodableMap::iterator PutEntry(flutter::EncodableMap& map,
-                                         flutter::EncodableMap::iterator place,
-                                         const char* key, Value&& value) {
-  return map.emplace_hint(place, std::piecewise_construct,
-                          std::forward_as_tuple(key),
-                          std::forward_as_tuple(std::forward<Value>(value)));
-}
-
 // Decides, once, which descriptor is the first of its usage, and gives each
 // distinct axis usage one entry of the last raw values, shared by every
 // descriptor of that usage, in order of first appearance.
@@ -151,15 +142,38 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
                              sizeof(RAWINPUTHEADER));
   if (size == 0) return false;
   const UINT packet_size = size;
-  std::vector<BYTE> packet(packet_size);
-  if (raw_input_.GetRawInputData(input, RID_INPUT, packet.data(), &size,
+  if (decoding_) {
+    // A sink that pumps messages has brought the next WM_INPUT here while
+    // the kept buffers still hold the packet being decoded.
+    std::vector<BYTE> packet;
+    std::vector<USAGE> usages;
+    return HandlePacket(input, packet_size, packet, usages);
+  }
+  std::vector<BYTE> outlier;
+  decoding_ = true;
+  const bool handled =
+      HandlePacket(input, packet_size,
+                   packet_size > kLargestKeptPacket ? outlier : packet_buffer_,
+                   usage_scratch_);
+  decoding_ = false;
+  return handled;
+}
+
+bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
+                                  std::vector<BYTE>& buffer,
+                                  std::vector<USAGE>& usages) {
+  // Only the bytes fetched now are ever read: the buffer holds exactly them.
+  buffer.resize(packet_size);
+  BYTE* const packet = buffer.data();
+  UINT size = packet_size;
+  if (raw_input_.GetRawInputData(input, RID_INPUT, packet, &size,
                                  sizeof(RAWINPUTHEADER)) != packet_size) {
     return false;
   }
   if (packet_size < kReportsOffset) return false;
 
   RAWINPUTHEADER header;
-  std::memcpy(&header, packet.data(), sizeof(header));
+  std::memcpy(&header, packet, sizeof(header));
   if (header.dwType != RIM_TYPEHID) return false;
 
   GamepadDevice* device = LookupDevice(header.hDevice);
@@ -168,10 +182,9 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
   DWORD report_length = 0;
   DWORD report_count = 0;
   std::memcpy(&report_length,
-              packet.data() + kRawHidOffset + offsetof(RAWHID, dwSizeHid),
+              packet + kRawHidOffset + offsetof(RAWHID, dwSizeHid),
               sizeof(report_length));
-  std::memcpy(&report_count,
-              packet.data() + kRawHidOffset + offsetof(RAWHID, dwCount),
+  std::memcpy(&report_count, packet + kRawHidOffset + offsetof(RAWHID, dwCount),
               sizeof(report_count));
   // Only reports that lie wholly inside the fetched bytes are decoded, however
   // many the header claims. A zero-length report carries no usage.
@@ -179,9 +192,9 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
   const uint64_t whole_reports = (packet_size - kReportsOffset) / report_length;
   const uint64_t reports = std::min<uint64_t>(report_count, whole_reports);
   for (uint64_t i = 0; i < reports; ++i) {
-    BYTE* report = packet.data() + kReportsOffset + i * report_length;
+    BYTE* report = packet + kReportsOffset + i * report_length;
     DecodeAxes(report, report_length, *device);
-    DecodeButtons(report, report_length, *device);
+    DecodeButtons(report, report_length, *device, usages);
     device->initialized = true;
   }
   return true;
@@ -224,6 +237,8 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
   if (caps.NumberInputButtonCaps != 0) {
     device.button_list_length =
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
+    // The decoder may add one empty usage (0) past the list.
+    device.pressed.reserve(device.button_list_length + std::size_t{1});
   }
   return &devices_.emplace(handle, std::move(device)).first->second;
 }
@@ -231,23 +246,11 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
 void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,
                                    double value) {
   if (event_sink_ == nullptr) return;
-  flutter::EncodableMap event;
-  PutEntry(event, event.end(), "method", std::string("onAxisEvent"));
-  PutEntry(event, event.begin(), "deviceId", device_id);
-  PutEntry(event, event.begin(), "axisId", axis_id);
-  PutEntry(event, event.end(), "value", value);
-  event_sink_->Success(flutter::EncodableValue(std::move(event)));
+  event_sink_->Success(axis_event_.Set(device_id, axis_id, value));
 }
 
 void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,
                                      bool pressed) {
   if (event_sink_ == nullptr) return;
-  flutter::EncodableMap event;
-  const auto method =
-      PutEntry(event, event.end(), "method", std::string("onButtonEvent"));
-  PutEntry(event, event.begin(), "deviceId", device_id);
-  PutEntry(event, method, "keyCode", key_code);
-  PutEntry(event, event.begin(), "action",
-           std::string(pressed ? "down" : "up"));
-  event_sink_->Success(flutter::EncodableValue(std::move(event)));
+  event_sink_->Success(button_event_.Set(device_id, key_code, pressed));
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "manual_controls/event_values.h"
 #include "manual_controls/gamepad_device.h"
 #include "platform/hid_parser_api.h"
 #include "platform/raw_input_api.h"
@@ -92,8 +93,13 @@ class GamepadHandler {
     }
   };
 
+  // Fetches the packet of `packet_size` bytes (the size Raw Input gave)
+  // into `buffer` and decodes it, listing button usages in `usages`.
+  bool HandlePacket(HRAWINPUT input, UINT packet_size,
+                    std::vector<BYTE>& buffer, std::vector<USAGE>& usages);
   void DecodeAxes(BYTE* report, ULONG report_length, GamepadDevice& device);
-  void DecodeButtons(BYTE* report, ULONG report_length, GamepadDevice& device);
+  void DecodeButtons(BYTE* report, ULONG report_length, GamepadDevice& device,
+                     std::vector<USAGE>& usages);
 
   // Sends the D-pad key changes between two hat directions.
   void SendHatChange(int32_t device_id, int32_t from_direction,
@@ -112,9 +118,15 @@ class GamepadHandler {
 
   RawInputApi& raw_input_;
   HidParserApi& hid_parser_;
-  // Button usage list of the report being decoded; kept between reports so
-  // that steady input does not allocate.
+  // The packet being decoded and its reports' button usage lists, kept
+  // between packets so that steady input does not allocate. A packet larger
+  // than the bound in HandleRawInput gets a buffer of its own instead.
+  std::vector<BYTE> packet_buffer_;
   std::vector<USAGE> usage_scratch_;
+  // True while the kept buffers are in use.
+  bool decoding_ = false;
+  AxisEventValue axis_event_;
+  ButtonEventValue button_event_;
 };
 
 #endif  // MANUAL_CONTROLS_GAMEPAD_HANDLER_H_

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/native/manual_controls/gamepad_fixture.h"
@@ -130,6 +132,101 @@ TEST_F(GamepadHandlerTest, UsageFirstReadAfterTheBaselineIsSentAtOnce) {
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 1, (128 - 127.5) / 127.5),
                                     Axis(0, 0, (201 - 127.5) / 127.5)));
 }
+
+// A packet of the same device that follows a longer one: the bytes beyond
+// the new packet, left from the longer one, are never decoded.
+TEST_F(GamepadHandlerTest, BytesOfAnEarlierLongerPacketAreNeverDecoded) {
+  const HANDLE device = AddDevice(TinyPad());
+  SendPacket(device, 3, {{0, 0x80, 0}, {0, 0x80, 1}});
+  Events();
+
+  // Claims two reports, carries one.
+  EXPECT_TRUE(handler->HandleRawInput(
+      raw_input.AddPacket({HidPacket(device, 3, 2, {0, 0x80, 0})})));
+
+  EXPECT_THAT(Events(), ElementsAre(Up(0, 96)));
+  EXPECT_EQ(parser.button_reports().size(), 3u);
+}
+
+// A messenger whose Send runs `pump` once, after recording the message: what
+// a sink that pumps window messages while it sends would bring in.
+class PumpingMessenger : public RecordingMessenger {
+ public:
+  void Send(const std::string& channel, const uint8_t* message,
+            size_t message_size,
+            flutter::BinaryReply reply = nullptr) const override {
+    RecordingMessenger::Send(channel, message, message_size, std::move(reply));
+    if (pump) std::exchange(pump, nullptr)();
+  }
+
+  mutable std::function<void()> pump;
+};
+
+// Report layout: [0] report ID 0, [1] X (8-bit, 0..255), [2..3] held button
+// usages.
+ScriptedDevice TwoButtonPad() {
+  ScriptedDevice pad = TinyPad();
+  pad.max_usage_list_length = 2;
+  pad.button_slots = 2;
+  return pad;
+}
+
+// A packet that arrives while the handler sends an event of another packet
+// (device 1 inside device 0's first event) is decoded on its own, and the
+// outer packet goes on from its own bytes and its own button list.
+struct NestedCase {
+  std::string name;
+  std::vector<std::vector<BYTE>> outer;  // device 0's reports
+  std::vector<std::vector<BYTE>> inner;  // device 1's reports
+  std::vector<Event> events;
+};
+
+void PrintTo(const NestedCase& c, std::ostream* out) { *out << c.name; }
+
+class NestedPacketTest : public GamepadHandlerTest,
+                         public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(NestedPacketTest, IsDecodedWithBuffersOfItsOwn) {
+  const NestedCase& c = GetParam();
+  PumpingMessenger pumping;
+  DartSide pumping_dart(pumping);
+  handler->Initialize(&pumping, window);
+  ASSERT_TRUE(pumping_dart.Listen().success);
+  const HANDLE outer = AddDevice(TwoButtonPad());
+  const HANDLE inner = AddDevice(TwoButtonPad());
+  SendReport(outer, {0, 0x80, 0, 0});
+  SendReport(inner, {0, 0x80, 0, 0});
+  ASSERT_THAT(pumping_dart.TakeEvents(), IsEmpty());
+  std::vector<BYTE> inner_bytes;
+  for (const auto& report : c.inner) {
+    inner_bytes.insert(inner_bytes.end(), report.begin(), report.end());
+  }
+  const HRAWINPUT nested = raw_input.AddPacket(
+      {HidPacket(inner, 4, static_cast<DWORD>(c.inner.size()), inner_bytes)});
+  pumping.pump = [&] { EXPECT_TRUE(handler->HandleRawInput(nested)); };
+
+  EXPECT_TRUE(SendPacket(outer, 4, c.outer));
+
+  EXPECT_THAT(pumping_dart.TakeEvents(), ElementsAreArray(c.events));
+  handler.reset();  // while the messenger it was given is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, NestedPacketTest,
+    ::testing::Values(
+        // Both packets are the same size, so that a shared buffer would
+        // hand the outer packet's second report the inner packet's bytes.
+        NestedCase{"during an axis event",
+                   {{0, 0xFF, 0, 0}, {0, 0xFF, 1, 0}},
+                   {{0, 0x00, 0, 0}, {0, 0x00, 0, 0}},
+                   {Axis(0, 0, 1.0), Axis(1, 0, -1.0), Down(0, 96)}},
+        // A shared button list would hand the outer press loop the inner
+        // report's usages.
+        NestedCase{"during a button event",
+                   {{0, 0x80, 1, 2}},
+                   {{0, 0x80, 3, 0}},
+                   {Down(0, 96), Down(1, 99), Down(0, 97)}}),
+    CaseName());
 
 // Packets that cannot be a HID packet of a known layout are dropped before
 // any device is looked up.

@@ -89,6 +89,16 @@ ReportLayout XboxOneSBluetoothLayout() {
   return layout;
 }
 
+PadState Ds4UsbState(double sticks, double triggers, double x, int hat,
+                     std::uint32_t buttons) {
+  // The layout's fields: Rz, Z, Y, X, hat, counter, Ry, Rx.
+  PadState state;
+  state.values = {sticks, sticks, sticks, x, 0.0, 0.0, triggers, triggers};
+  state.hat = hat;
+  state.buttons = buttons;
+  return state;
+}
+
 void WriteReport(const ReportLayout& layout, const PadState& state,
                  BYTE* report) {
   std::memset(report, 0, layout.length);

@@ -27,6 +27,11 @@ struct PadState {
   std::uint32_t buttons = 0;   // bit i: usage i + 1 held
 };
 
+// A state of Ds4UsbLayout(): the sticks' other axes at `sticks`, X at `x`,
+// both triggers at `triggers`.
+PadState Ds4UsbState(double sticks, double triggers, double x, int hat,
+                     std::uint32_t buttons);
+
 // The report bytes of `state` in `layout`.
 void WriteReport(const ReportLayout& layout, const PadState& state,
                  BYTE* report);
