@@ -5,7 +5,9 @@
 // make for the same reports. It prints the median time per report of both
 // and their ratio, and, to show where the rest goes, the time of fetching a
 // packet into a buffer of its own as the handler must (raw input is
-// scripted, as in the native benchmark) and the ratio without it.
+// scripted, as in the native benchmark) and the ratio without it. Last, the
+// heap allocations per report on the handler's path (counted by a replaced
+// operator new; the sink's encoding included).
 //
 //   ostrel_bench_wine.exe DESCRIPTOR [REPORTS [ROUNDS]]
 //
@@ -21,6 +23,7 @@
 // kind of report does not have the effect it is named for), 2 bad input.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +33,7 @@
 
 #include "bench/report_scenarios.h"
 #include "platform/hid_parser_api.h"
+#include "tests/native/soak/allocation_counter.h"
 #include "tools/replay/hid_collection.h"
 #include "tools/replay/replay_script.h"
 
@@ -123,8 +127,9 @@ int main(int argc, char** argv) {
 
   HidParserApi& hid = DefaultHidParserApi();
   std::printf("%lu reports per round, %lu rounds, medians\n", reports, rounds);
-  std::printf("%-11s %14s %14s %8s %12s %14s\n", "kind", "handler ns",
-              "bare HidP ns", "ratio", "fetch ns", "ratio w/o fetch");
+  std::printf("%-11s %14s %14s %8s %12s %16s %14s\n", "kind", "handler ns",
+              "bare HidP ns", "ratio", "fetch ns", "ratio w/o fetch",
+              "allocs/report");
   for (ReportKind kind : kKinds) {
     ReportScenario scenario(kind, hid, collection.preparsed_data);
     if (scenario.device() == nullptr) {
@@ -140,9 +145,14 @@ int main(int argc, char** argv) {
     std::vector<double> fetch_times;
     volatile ULONG sink = 0;
     bool dropped = false;
+    std::uint64_t allocations = 0;
     for (unsigned long round = 0; round < rounds; ++round) {
+      const std::uint64_t allocations_before =
+          ostrel::memory::CurrentHeapCounts().allocations;
       handler_times.push_back(NanosecondsPerReport(
           reports, [&] { dropped |= !scenario.SendNext(); }));
+      allocations +=
+          ostrel::memory::CurrentHeapCounts().allocations - allocations_before;
       bare_times.push_back(NanosecondsPerReport(
           reports, [&] { sink = sink + bare.CallForNext(); }));
       fetch_times.push_back(NanosecondsPerReport(
@@ -152,9 +162,11 @@ int main(int argc, char** argv) {
     const double handler = Median(handler_times);
     const double bare_calls = Median(bare_times);
     const double fetch = Median(fetch_times);
-    std::printf("%-11s %14.0f %14.0f %8.2f %12.0f %14.2f\n", NameOf(kind),
-                handler, bare_calls, handler / bare_calls, fetch,
-                (handler - fetch) / bare_calls);
+    std::printf("%-11s %14.0f %14.0f %8.2f %12.0f %16.2f %14.1f\n",
+                NameOf(kind), handler, bare_calls, handler / bare_calls, fetch,
+                (handler - fetch) / bare_calls,
+                static_cast<double>(allocations) /
+                    (static_cast<double>(reports) * rounds));
   }
   return 0;
 }
