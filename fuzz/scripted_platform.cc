@@ -37,6 +37,13 @@ bool AllZero(const void* data, std::size_t size) {
   return std::all_of(bytes, bytes + size, [](BYTE b) { return b == 0; });
 }
 
+// Reads every byte, so that the sanitizer sees whether the buffer is as
+// large as claimed.
+void ReadWhole(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const volatile BYTE*>(data);
+  for (std::size_t i = 0; i < size; ++i) static_cast<void>(bytes[i]);
+}
+
 // The generic-desktop usages that become axes or the hat.
 bool IsAxisUsage(USAGE usage) {
   return (usage >= 0x30 && usage <= 0x35) || usage == 0x39;
@@ -175,8 +182,10 @@ UINT ScriptedPlatform::GetRawInputData(HRAWINPUT input, UINT command,
     return 0;
   }
   Require(fetched_ == nullptr, "GetRawInputData: the packet fetched twice");
-  // Reading the whole buffer shows the sanitizer how large it really is.
-  Require(AllZero(data, *size), "GetRawInputData: buffer not zero-filled");
+  // The handler keeps its packet buffer from packet to packet, so the
+  // buffer may hold an earlier packet's bytes; what it decodes must come
+  // from this fetch only, which the events show.
+  ReadWhole(data, *size);
   fetched_ = static_cast<const BYTE*>(data);
   fetched_size_ = *size;
   const std::size_t copied = std::min<std::size_t>(*size, actual);
