@@ -98,8 +98,8 @@ UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
     misuse_.push_back("GetRawInputData: command");
     return kFailed;
   }
-  if (header_size != sizeof(RAWINPUTHEADER)) {
-    misuse_.push_back("GetRawInputData: header size");
+  if (header_size != sizeof(RAWINPUTHEADER) || size == nullptr) {
+    misuse_.push_back("GetRawInputData: header size or size pointer");
     return kFailed;
   }
   const Packet* packet = FindPacket(input);
@@ -116,8 +116,8 @@ UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
 
 UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
                                               void* data, UINT* size) {
-  if (command != RIDI_PREPARSEDDATA) {
-    misuse_.push_back("GetRawInputDeviceInfoW: command");
+  if (command != RIDI_PREPARSEDDATA || size == nullptr) {
+    misuse_.push_back("GetRawInputDeviceInfoW: command or size pointer");
     return kFailed;
   }
   const auto found = devices.find(handle);
