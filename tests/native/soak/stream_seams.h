@@ -1,10 +1,10 @@
-// Seams for long streams of reports: Raw Input that hands over one packet at
-// a time from a buffer it reuses, a HID parser that reads fields out of the
-// report bytes the way hid.dll does, and a messenger that plays a listening
-// Dart side and only counts what it is sent. None of them allocates once it
-// has seen the largest packet, so that what a benchmark or the soak counts
-// is the handler's own doing. The report layouts are the script of the
-// shared scripted parser.
+// Seams for long streams of reports: a HID parser that reads fields out of
+// the report bytes the way hid.dll does (the shared scripted parser, played
+// from report layouts), and a messenger that plays a listening Dart side and
+// only counts what it is sent. With the shared scripted raw input, which
+// hands over one packet at a time from a buffer it reuses, none of them
+// allocates once it has seen the largest packet, so that what a benchmark or
+// the soak counts is the handler's own doing.
 #ifndef TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
 #define TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
 
