@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
-#include "tests/native/manual_controls/scripted_raw_input.h"
 #include "tests/native/soak/allocation_counter.h"
 #include "tests/native/soak/pad_motion.h"
 #include "tests/native/soak/stream_seams.h"
+#include "tests/support/scripted_raw_input.h"
 
 namespace ostrel::test {
 namespace {
