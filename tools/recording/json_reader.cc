@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/recording/json_string.h"
+
 namespace recording {
 namespace {
 
@@ -307,6 +309,40 @@ bool NumberAsInt64(const JsonValue& value, std::int64_t* out) {
   const char* end = begin + value.text.size();
   const std::from_chars_result result = std::from_chars(begin, end, *out);
   return result.ec == std::errc() && result.ptr == end;
+}
+
+std::string JsonText(const JsonValue& value) {
+  std::string out;
+  switch (value.kind) {
+    case JsonValue::Kind::kNull:
+      return "null";
+    case JsonValue::Kind::kBool:
+      return value.boolean ? "true" : "false";
+    case JsonValue::Kind::kNumber:
+      return value.text;
+    case JsonValue::Kind::kString:
+      AppendJsonString(value.text, &out);
+      return out;
+    case JsonValue::Kind::kArray:
+      out.push_back('[');
+      for (const JsonValue& item : value.items) {
+        if (out.size() > 1) out.push_back(',');
+        out.append(JsonText(item));
+      }
+      out.push_back(']');
+      return out;
+    case JsonValue::Kind::kObject:
+      out.push_back('{');
+      for (const auto& member : value.members) {
+        if (out.size() > 1) out.push_back(',');
+        AppendJsonString(member.first, &out);
+        out.push_back(':');
+        out.append(JsonText(member.second));
+      }
+      out.push_back('}');
+      return out;
+  }
+  return out;
 }
 
 bool JsonEqual(const JsonValue& a, const JsonValue& b) {

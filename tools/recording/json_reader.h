@@ -35,6 +35,9 @@ bool NumberAsDouble(const JsonValue& value, double* out);
 // A number with no fraction or exponent that fits into int64.
 bool NumberAsInt64(const JsonValue& value, std::int64_t* out);
 
+// Compact JSON text of `value`; numbers keep their own text.
+std::string JsonText(const JsonValue& value);
+
 // Equal values: numbers by value, objects regardless of member order.
 bool JsonEqual(const JsonValue& a, const JsonValue& b);
 

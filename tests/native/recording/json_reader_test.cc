@@ -94,6 +94,17 @@ TEST(JsonReaderTest, NumbersReadBackExactly) {
   EXPECT_FALSE(NumberAsInt64(Parse("\"1\""), &i));
 }
 
+TEST(JsonReaderTest, TextIsCompactAndReadsBackEqual) {
+  const std::string text =
+      R"({ "method" : "onAxisEvent", "value" : -0.5e0, "list" : [ true , )"
+      R"(null, "q\"\n" ], "empty" : {} })";
+  const std::string compact = JsonText(Parse(text));
+  EXPECT_EQ(compact,
+            R"({"method":"onAxisEvent","value":-0.5e0,"list":[true,null,)"
+            R"("q\"\n"],"empty":{}})");
+  EXPECT_TRUE(JsonEqual(Parse(compact), Parse(text)));
+}
+
 TEST(JsonReaderTest, EqualityComparesValuesExactly) {
   struct Case {
     const char* a;
