@@ -8,12 +8,24 @@ import fcntl
 import json
 import os
 import pty
+import re
 import subprocess
 import termios
 import threading
 import time
 
 TIMEOUT = 60.0
+
+# Wine's console draws its screen onto a terminal with control sequences
+# between the characters, and moves the cursor over blanks instead of
+# writing them.
+_CONTROL_SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[@-_]")
+
+
+def _plain(data):
+    """Terminal output as text without control sequences and blanks."""
+    text = _CONTROL_SEQUENCE.sub(b"", data).decode("utf-8", "replace")
+    return "".join(text.split())
 
 
 def windows_path(path):
@@ -59,13 +71,18 @@ class RecorderUnderTerminal:
 
     @property
     def output(self):
+        """What the console showed, without control sequences and blanks."""
         with self._changed:
-            return self._output.decode("utf-8", "replace")
+            return _plain(self._output)
+
+    def showed(self, text):
+        return "".join(text.split()) in self.output
 
     def wait_output(self, text, timeout=TIMEOUT):
+        """Waits until the console showed `text` (blanks not compared)."""
         deadline = time.monotonic() + timeout
         with self._changed:
-            while text.encode() not in self._output:
+            while "".join(text.split()) not in _plain(self._output):
                 left = deadline - time.monotonic()
                 if left <= 0 or self._ended:
                     raise AssertionError(

@@ -44,7 +44,8 @@ def corpus_reports(corpus, name):
 
 
 def feed_chunk(pad, reports, decoded, at, chunk=40):
-    pad.feed(*reports[at:at + chunk], decoded=decoded[at:at + chunk])
+    if at < len(reports):
+        pad.feed(*reports[at:at + chunk], decoded=decoded[at:at + chunk])
 
 
 def recorded_by_pad(lines):
@@ -371,7 +372,7 @@ def test_ctrl_c_under_a_terminal_leaves_a_complete_file(tools, vhid,
     assert text.endswith(b"\n")
     lines = [json.loads(line) for line in text.decode().split("\n")[:-1]]
     assert lines[0]["format"] == "ostrel-controller-recording"
-    assert "wrote" in recorder.output
+    assert recorder.showed("ostrel_record: wrote")
     status, _, err = run_replay(tools, "--recording", windows(path), "--check")
     assert status == 0, err
 
