@@ -9,10 +9,15 @@
 // error), 2 bad arguments or an existing file without --force.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/record/recorder.h"
 #include "tools/record/recording_file.h"
@@ -30,7 +35,7 @@ constexpr UINT kTickMs = 50;
 // A killed recorder loses at most this much of its recording.
 constexpr LONGLONG kFlushEveryMs = 100;
 // At most four progress updates a second.
-constexpr LONGLONG kProgressEveryMs = 250;
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
 constexpr char kUsage[] =
     "usage: ostrel_record.exe [--out FILE] [--force] [--seconds N]\n"
@@ -146,7 +151,6 @@ struct Session {
   LONGLONG start = 0;
   LONGLONG frequency = 1;
   LONGLONG last_flush = 0;
-  LONGLONG last_progress = 0;
   LONGLONG stop_at = 0;  // 0: no time limit
   std::string write_error;
 };
@@ -161,17 +165,64 @@ LONGLONG Milliseconds(LONGLONG ticks) {
   return ticks * 1000 / g_session.frequency;
 }
 
-void ShowProgress(bool last) {
-  const double seconds =
-      static_cast<double>(Now() - g_session.start) / g_session.frequency;
-  std::fprintf(stderr,
-               "\rrecording: %d devices, %lld packets, %lld events, %.0f s   ",
-               g_session.recorder->devices(),
-               static_cast<long long>(g_session.recorder->packets()),
-               static_cast<long long>(g_session.recorder->events()), seconds);
-  if (last) std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
+// The progress line is written on a thread of its own: a console write can
+// take a long while (Wine's console redraws a line on a terminal character
+// by character), and the message loop must not wait for it meanwhile.
+class ProgressLine {
+ public:
+  ProgressLine() : thread_([this] { Run(); }) {}
+  ~ProgressLine() { Stop(); }
+
+  void Update(int devices, long long packets, long long events) {
+    devices_ = devices;
+    packets_ = packets;
+    events_ = events;
+  }
+
+  // Writes the last state and ends the line.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    Show();
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (
+        !wake_.wait_for(lock, kProgressEvery, [this] { return stopping_; })) {
+      lock.unlock();
+      Show();
+      lock.lock();
+    }
+  }
+
+  void Show() {
+    const double seconds =
+        static_cast<double>(Now() - g_session.start) / g_session.frequency;
+    std::fprintf(stderr,
+                 "\rrecording: %d devices, %lld packets, %lld events, %.0f s  ",
+                 devices_.load(), packets_.load(), events_.load(), seconds);
+    std::fflush(stderr);
+  }
+
+  std::atomic<int> devices_{0};
+  std::atomic<long long> packets_{0};
+  std::atomic<long long> events_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts running at construction
+};
+
+ProgressLine* g_progress = nullptr;
 
 void Flush() {
   if (!g_session.write_error.empty()) return;
@@ -184,10 +235,9 @@ void Flush() {
 void OnTime() {
   const LONGLONG now = Now();
   if (Milliseconds(now - g_session.last_flush) >= kFlushEveryMs) Flush();
-  if (Milliseconds(now - g_session.last_progress) >= kProgressEveryMs) {
-    g_session.last_progress = now;
-    ShowProgress(false);
-  }
+  g_progress->Update(g_session.recorder->devices(),
+                     static_cast<long long>(g_session.recorder->packets()),
+                     static_cast<long long>(g_session.recorder->events()));
   if (g_session.stop_at != 0 && now >= g_session.stop_at) PostQuitMessage(0);
 }
 
@@ -273,7 +323,6 @@ int Record(const Options& options) {
   g_session.frequency = frequency.QuadPart;
   g_session.start = Now();
   g_session.last_flush = g_session.start;
-  g_session.last_progress = g_session.start;
   if (options.seconds > 0) {
     g_session.stop_at =
         g_session.start +
@@ -304,6 +353,8 @@ int Record(const Options& options) {
   Flush();
   std::fprintf(stderr, "ostrel_record: recording to %s; Ctrl+C stops\n",
                g_session.path.c_str());
+  ProgressLine progress;
+  g_progress = &progress;
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -315,7 +366,8 @@ int Record(const Options& options) {
   KillTimer(g_window, kTickTimer);
   RegisterControllers(nullptr, RIDEV_REMOVE);
   Flush();
-  ShowProgress(true);
+  OnTime();
+  progress.Stop();
   SetEvent(g_done);
   if (!g_session.write_error.empty()) {
     return Fail(kExitFailure, g_session.path + ": " + g_session.write_error);
