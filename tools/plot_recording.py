@@ -40,6 +40,7 @@ class Device:
         self.product = None
         self.axes = {}  # axis id -> ([seconds], [values])
         self.held = {}  # key code -> [(down, up or None)]
+        self.first = None  # seconds of its first packet
         self.last = 0.0
 
     def title(self):
@@ -83,6 +84,8 @@ def read(path):
             if cause is None:
                 raise BadRecording(f"line {number}: unknown device")
             cause.last = record["us"] / 1e6
+            if cause.first is None:
+                cause.first = cause.last
             if kind == "removal":
                 del current[cause.number]
         elif kind == "event" and cause is not None:
@@ -132,11 +135,20 @@ def plot(devices, out):
         if device.axes:
             axes_plot.legend(loc="upper right", fontsize=8)
         codes = sorted(device.held)
+        if not codes:
+            keys_plot.text(0.5, 0.5, "no button or D-pad key pressed",
+                           transform=keys_plot.transAxes, ha="center",
+                           va="center", color="grey")
+        if not device.axes:
+            axes_plot.text(0.5, 0.5, "no axis moved", ha="center",
+                           va="center", transform=axes_plot.transAxes,
+                           color="grey")
         for row, code in enumerate(codes):
             bars = [(down, (up if up is not None else end) - down)
                     for down, up in device.held[code]]
             # A press and its release in one packet still shows.
-            bars = [(down, max(width, end / 1000 or 0.001))
+            bars = [(down, max(width, (end - (device.first or 0)) / 500 or
+                               0.001))
                     for down, width in bars]
             colour = "tab:orange" if 19 <= code <= 22 else "tab:blue"
             keys_plot.broken_barh(bars, (row - 0.4, 0.8), color=colour)
@@ -144,6 +156,9 @@ def plot(devices, out):
         keys_plot.set_yticklabels(
             [f"{KEY_NAMES.get(c, 'key')} ({c})" for c in codes], fontsize=8)
         keys_plot.set_ylim(-0.6, max(len(codes), 1) - 0.4)
+        start = device.first if device.first is not None else 0.0
+        span = max(end - start, 0.01)
+        axes_plot.set_xlim(start - span * 0.02, end + span * 0.02)
         keys_plot.set_xlim(axes_plot.get_xlim())
         keys_plot.set_xlabel("seconds since the recording started")
         keys_plot.grid(axis="x", alpha=0.3)
