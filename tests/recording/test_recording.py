@@ -8,10 +8,12 @@ with what Wine's parser reads from each corpus report (as in the end-to-end
 tests), never from the recorder's own output.
 """
 
+import contextlib
 import json
 import os
 import struct
 import subprocess
+import time
 import zlib
 
 import pytest
@@ -46,6 +48,31 @@ def corpus_reports(corpus, name):
 def feed_chunk(pad, reports, decoded, at, chunk=40):
     if at < len(reports):
         pad.feed(*reports[at:at + chunk], decoded=decoded[at:at + chunk])
+
+
+def plug_and_wait_recorded(pad, path, report, decoded=None):
+    """Plugs the pad and feeds `report` until the recording describes the
+    pad. Wine announces a device a moment before it can describe it, and
+    the recorder leaves out packets of a device it cannot describe yet; so
+    the report fed meanwhile must be one whose repeats change nothing."""
+    key = DEVICES[pad.name]
+
+    def described(lines):
+        return sum(1 for line in lines if line.get("type") == "device" and
+                   (line["vendorId"], line["productId"]) == key)
+
+    before = described(recorded_lines(path))
+    pad.plug()
+    deadline = time.monotonic() + 60
+    while True:
+        pad.feed(report, decoded=None if decoded is None else [decoded])
+        try:
+            wait_recorded(path, lambda lines: described(lines) > before,
+                          f"a device record of {pad.name}", timeout=0.5)
+            return
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
 
 
 def recorded_by_pad(lines):
@@ -157,6 +184,19 @@ def png_size_and_colours(path):
 
 # ------------------------------------------------ the two-pad recording
 
+@contextlib.contextmanager
+def background_recorder(tools, path):
+    """The recorder under a terminal, ready once it has registered; ended
+    by whatever the test does, or killed when the test fails."""
+    recorder = RecorderUnderTerminal(tools.record_exe, path)
+    try:
+        recorder.wait_output("Ctrl+C stops")
+        yield recorder
+    finally:
+        recorder.kill()
+
+
+
 @pytest.fixture(scope="module")
 def two_pads(tools, vhid, tmp_path_factory):
     """The corpus DualShock 3 capture and the Xbox One S capture played
@@ -165,16 +205,14 @@ def two_pads(tools, vhid, tmp_path_factory):
     the file."""
     path = tmp_path_factory.mktemp("two_pads") / "two_pads.jsonl"
     rig = RecordingRig(vhid, tools.corpus)
-    recorder = RecorderUnderTerminal(tools.record_exe, path)
-    try:
-        recorder.wait_output("Ctrl+C stops")
+    with background_recorder(tools, path) as recorder:
         ds3 = rig.pad("ds3_usb", 9301)
         xbox = rig.pad("xbox_one_s_bt", 9302)
-        ds3.plug()
-        xbox.plug()
         ds3_reports, ds3_decoded = corpus_reports(tools.corpus, "ds3_usb")
         xbox_reports, xbox_decoded = corpus_reports(tools.corpus,
                                                     "xbox_one_s_bt")
+        plug_and_wait_recorded(ds3, path, ds3_reports[0], ds3_decoded[0])
+        plug_and_wait_recorded(xbox, path, xbox_reports[0], xbox_decoded[0])
         for at in range(0, max(len(ds3_reports), len(xbox_reports)), 40):
             feed_chunk(ds3, ds3_reports, ds3_decoded, at)
             feed_chunk(xbox, xbox_reports, xbox_decoded, at)
@@ -184,8 +222,6 @@ def two_pads(tools, vhid, tmp_path_factory):
         recorder.stop()
         vhid.unplug(ds3.instance)
         vhid.unplug(xbox.instance)
-    finally:
-        recorder.kill()
     return path, rig
 
 
@@ -321,31 +357,32 @@ def test_replay_refuses_or_reports(tools, two_pads, tmp_path, change, status,
 def test_unplug_during_recording(tools, vhid, tmp_path):
     path = tmp_path / "unplug.jsonl"
     rig = RecordingRig(vhid, tools.corpus)
-    recorder = RecorderUnderTerminal(tools.record_exe, path)
-    try:
-        recorder.wait_output("Ctrl+C stops")
-        pad = rig.pad("ds3_usb", 9303)
-        pad.plug()
-        reports, decoded = corpus_reports(tools.corpus, "ds3_usb")
-        # The capture's reports 60..100 hold buttons and a moved stick, so
-        # the removal has something to release and bring back to rest.
-        pad.feed(*reports[:100], decoded=decoded[:100])
+    with background_recorder(tools, path) as recorder:
+        pad = rig.pad("ds4_usb", 9303)
+        r = rig.scripted(pad, {"x": 0x80, "y": 0x80, "z": 0x80, "rz": 0x80,
+                               "rx": 0, "ry": 0, "hat": 8})
+        plug_and_wait_recorded(pad, path, r())
+        # Unplugged with the stick pushed, B and L1 held and the D-pad up:
+        # the removal has keys to release and an axis to bring to rest.
+        pad.feed(r(), r(x=0xFF, hat=0, buttons=[2, 5]))
         pad.unplug()
         wait_recorded(path, lambda lines: any(
             line.get("type") == "removal" for line in lines) and len(
             events_of(lines)) >= len(rig.expected), "the removal's events")
         recorder.stop()
-    finally:
-        recorder.kill()
     lines = recorded_lines(path)
     kinds = [line.get("type") for line in lines[1:]]
     assert kinds.count("removal") == 1
     removal = kinds.index("removal")
     assert "packet" not in kinds[removal:]
-    # Releases and axes back to rest follow the removal record.
-    assert kinds[removal + 1:] and set(kinds[removal + 1:]) == {"event"}
+    after = events_of(lines[removal + 2:])
+    assert {(e["method"], e.get("keyCode"), e.get("action"))
+            for e in after} >= {("onButtonEvent", 97, "up"),
+                                ("onButtonEvent", 102, "up"),
+                                ("onButtonEvent", 19, "up")}
     assert recorded_by_pad(lines) == expected_by_pad(rig)
-    status, _, err = run_replay(tools, "--recording", windows(path), "--check")
+    status, _, err = run_replay(tools, "--recording", windows(path),
+                                "--check")
     assert status == 0, err
 
 
@@ -353,27 +390,24 @@ def test_ctrl_c_under_a_terminal_leaves_a_complete_file(tools, vhid,
                                                         tmp_path):
     path = tmp_path / "ctrl_c.jsonl"
     rig = RecordingRig(vhid, tools.corpus)
-    recorder = RecorderUnderTerminal(tools.record_exe, path)
-    try:
-        recorder.wait_output("Ctrl+C stops")
+    with background_recorder(tools, path) as recorder:
         pad = rig.pad("xbox_one_s_bt", 9304)
-        pad.plug()
         reports, decoded = corpus_reports(tools.corpus, "xbox_one_s_bt")
+        plug_and_wait_recorded(pad, path, reports[0], decoded[0])
         pad.feed(*reports, decoded=decoded)
-        wait_recorded(path, lambda lines: events_of(lines), "an event")
+        wait_recorded(path, events_of, "an event")
         # Straight on, while the last reports may still be on their way.
         recorder.press_ctrl_c()
         assert recorder.wait() == 0, recorder.output
         vhid.unplug(pad.instance)
-    finally:
-        recorder.kill()
     with open(path, "rb") as f:
         text = f.read()
     assert text.endswith(b"\n")
     lines = [json.loads(line) for line in text.decode().split("\n")[:-1]]
     assert lines[0]["format"] == "ostrel-controller-recording"
     assert recorder.showed("ostrel_record: wrote")
-    status, _, err = run_replay(tools, "--recording", windows(path), "--check")
+    status, _, err = run_replay(tools, "--recording", windows(path),
+                                "--check")
     assert status == 0, err
 
 
