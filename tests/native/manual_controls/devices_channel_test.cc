@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ struct LayoutCase {
   ScriptedDevice script;
   std::string added;
 };
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class DeviceLayoutTest : public IdentityTest,
                          public ::testing::WithParamInterface<LayoutCase> {};
@@ -236,6 +238,9 @@ struct IdentityFailureCase {
   std::optional<ScriptedProductStrings::Reply> reply;
   std::vector<std::string> announced;
 };
+void PrintTo(const IdentityFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class IdentityFailureTest
     : public IdentityTest,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct NameCase {
   std::u16string units;
   std::string expected;  // empty: no onDeviceNamed
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class ProductNameTest : public IdentityTest,
                         public ::testing::WithParamInterface<NameCase> {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "manual_controls/product_name_queries.h"
@@ -17,6 +18,7 @@ struct ConversionCase {
   std::u16string text;
   std::optional<std::string> utf8;
 };
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 class Utf16ToUtf8Test : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -53,6 +55,7 @@ struct BufferCase {
   std::u16string buffer;
   std::optional<std::string> product_name;
 };
+void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
 
 class ProductNameFromBufferTest : public ::testing::TestWithParam<BufferCase> {
 };
