@@ -86,8 +86,24 @@ def plug_and_discover(rig, name, instance, product, version):
     return pad
 
 
+# Ids already announced in this run.
+CLAIMED = set()
+
+
 def host_id(rig, pad):
-    return rig.ids[pad.device_name()]
+    """The id of the newest onDeviceAdded with the pad's vendor and product
+    ids that no earlier device has; the input events later made by the pad
+    must carry the same id."""
+    vid, pid = DEVICE_IDS[pad.name]
+
+    def fresh(events):
+        return [e["deviceId"] for e in events
+                if e["method"] == "onDeviceAdded" and e["vendorId"] == vid
+                and e["productId"] == pid and e["deviceId"] not in CLAIMED]
+    found = fresh(wait_device_events(rig, fresh, f"{pad.name} announced"))
+    assert len(found) == 1, found
+    CLAIMED.add(found[0])
+    return found[0]
 
 
 @pytest.fixture(scope="module")
@@ -134,6 +150,7 @@ def test_unplug_is_announced_after_the_releases_and_replug_is_new(
     first_id = host_id(rig, pad)
     pad.feed(pad.report(dict(DS4_REST, x=0xFF, hat=2), [2, 5]))
     rig.check()
+    assert rig.ids[pad.device_name()] == first_id
 
     pad.unplug()
     rig.check()
