@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "flutter/encodable_value.h"
-#include "flutter/method_result.h"
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
 #include "largest_allocation.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
@@ -46,20 +46,6 @@ EncodableValue EveryType() {
           EncodableMap{{EncodableValue("k"), EncodableValue(EncodableList{})}}),
   });
 }
-
-// A result that must never be called for malformed input.
-class UnexpectedResult : public flutter::MethodResult<EncodableValue> {
- public:
-  int calls = 0;
-
- protected:
-  void SuccessInternal(const EncodableValue*) override { ++calls; }
-  void ErrorInternal(const std::string&, const std::string&,
-                     const EncodableValue*) override {
-    ++calls;
-  }
-  void NotImplementedInternal() override { ++calls; }
-};
 
 // Each cut is copied into a buffer of exactly its size, so that the sanitizer
 // build catches a read past the end.
@@ -91,11 +77,11 @@ TEST(StandardCodecMalformed, EveryTruncationFails) {
     for (size_t cut = 1; cut < envelope->size(); ++cut) {
       const std::vector<uint8_t> part(envelope->begin(),
                                       envelope->begin() + cut);
-      UnexpectedResult result;
+      ostrel::test::RecordingResult result;
       EXPECT_FALSE(method_codec.DecodeAndProcessResponseEnvelope(
           part.data(), part.size(), &result))
           << "cut " << cut;
-      EXPECT_EQ(result.calls, 0);
+      EXPECT_TRUE(result.outcomes().empty());
     }
   }
 }
@@ -209,11 +195,11 @@ TEST(StandardCodecMalformed, MethodCallsAndEnvelopesOfTheWrongShapeFail) {
        {0x01, 0x07, 0x01, 'e', 0x00, 0x00, 0x00, 0x00}},
   };
   for (const MalformedCase& c : envelopes) {
-    UnexpectedResult result;
+    ostrel::test::RecordingResult result;
     EXPECT_FALSE(codec.DecodeAndProcessResponseEnvelope(
         c.bytes.data(), c.bytes.size(), &result))
         << c.name;
-    EXPECT_EQ(result.calls, 0) << c.name;
+    EXPECT_TRUE(result.outcomes().empty()) << c.name;
   }
 }
 

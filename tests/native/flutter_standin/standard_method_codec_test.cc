@@ -14,10 +14,10 @@
 #include "flutter/byte_streams.h"
 #include "flutter/encodable_value.h"
 #include "flutter/method_call.h"
-#include "flutter/method_result.h"
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
 #include "gtest/gtest.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
@@ -30,45 +30,9 @@ using flutter::StandardCodecSerializer;
 using flutter::StandardMessageCodec;
 using flutter::StandardMethodCodec;
 
-struct Outcome {
-  std::string kind;
-  std::optional<EncodableValue> value;
-  std::string code;
-  std::string message;
-
-  bool operator==(const Outcome& other) const {
-    return kind == other.kind && value == other.value && code == other.code &&
-           message == other.message;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  return out << outcome.kind << " code=" << outcome.code
-             << " message=" << outcome.message
-             << " value=" << (outcome.value ? "set" : "none");
-}
-
-class RecordingResult : public flutter::MethodResult<EncodableValue> {
- public:
-  std::vector<Outcome> outcomes;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    outcomes.push_back({"success", Optional(result), "", ""});
-  }
-  void ErrorInternal(const std::string& code, const std::string& message,
-                     const EncodableValue* details) override {
-    outcomes.push_back({"error", Optional(details), code, message});
-  }
-  void NotImplementedInternal() override {
-    outcomes.push_back({"not implemented", std::nullopt, "", ""});
-  }
-
- private:
-  static std::optional<EncodableValue> Optional(const EncodableValue* value) {
-    return value ? std::optional<EncodableValue>(*value) : std::nullopt;
-  }
-};
+using ostrel::test::RecordingResult;
+using Outcome = RecordingResult::Outcome;
+using Kind = RecordingResult::Kind;
 
 TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
   struct Case {
@@ -77,23 +41,25 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"empty response", {}, {"not implemented", std::nullopt, "", ""}},
-      {"success, null result", {0x00, 0x00}, {"success", std::nullopt, "", ""}},
+      {"empty response", {}, {Kind::kNotImplemented, std::nullopt, "", ""}},
+      {"success, null result",
+       {0x00, 0x00},
+       {Kind::kSuccess, std::nullopt, "", ""}},
       {"success, int32 result",
        {0x00, 0x03, 0x07, 0x00, 0x00, 0x00},
-       {"success", EncodableValue(int32_t{7}), "", ""}},
+       {Kind::kSuccess, EncodableValue(int32_t{7}), "", ""}},
       {"error with details",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x01},
-       {"error", EncodableValue(true), "c", "m"}},
+       {Kind::kError, EncodableValue(true), "c", "m"}},
       {"error, null message, null details",
        {0x01, 0x07, 0x01, 'c', 0x00, 0x00},
-       {"error", std::nullopt, "c", ""}},
+       {Kind::kError, std::nullopt, "c", ""}},
       {"error with a stack trace",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x00, 0x07, 0x02, 's', 't'},
-       {"error", std::nullopt, "c", "m"}},
+       {Kind::kError, std::nullopt, "c", "m"}},
       {"error with a null stack trace",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x00, 0x00},
-       {"error", std::nullopt, "c", "m"}},
+       {Kind::kError, std::nullopt, "c", "m"}},
   };
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   for (const Case& c : cases) {
@@ -101,7 +67,7 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
     RecordingResult result;
     EXPECT_TRUE(codec.DecodeAndProcessResponseEnvelope(
         c.response.data(), c.response.size(), &result));
-    EXPECT_EQ(result.outcomes, std::vector<Outcome>{c.expected});
+    EXPECT_EQ(result.outcomes(), std::vector<Outcome>{c.expected});
   }
 }
 
@@ -211,9 +177,9 @@ TEST(StandardMethodCodec, CustomSerializerCarriesItsTypeInsideStandardOnes) {
   RecordingResult decoded;
   ASSERT_TRUE(codec.DecodeAndProcessResponseEnvelope(
       encoded->data(), encoded->size(), &decoded));
-  ASSERT_EQ(decoded.outcomes.size(), 1u);
-  ASSERT_TRUE(decoded.outcomes[0].value.has_value());
-  const auto& list = std::get<EncodableList>(*decoded.outcomes[0].value);
+  ASSERT_EQ(decoded.outcomes().size(), 1u);
+  ASSERT_TRUE(decoded.outcomes()[0].value.has_value());
+  const auto& list = std::get<EncodableList>(*decoded.outcomes()[0].value);
   ASSERT_EQ(list.size(), 1u);
   const std::any& any = std::get<CustomEncodableValue>(list[0]);
   const Point* point = std::any_cast<Point>(&any);
