@@ -447,6 +447,7 @@ TEST_F(FlutterWindowTest, HandlerLeavesTheMessengerBeforeTheEngineGoes) {
 
   const std::vector<std::string> expected = {
       "remove handler com.kestrovan.ostrel/manual_controls",
+      "remove handler com.kestrovan.ostrel/manual_controls_devices",
       "destroy view controller"};
   for (const bool closed : {true, false}) {
     SCOPED_TRACE(closed ? "window closed" : "window object destroyed");
