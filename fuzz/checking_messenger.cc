@@ -100,7 +100,8 @@ void CheckingMessenger::CheckEvent(const std::uint8_t* message,
 
 void CheckingMessenger::SetMessageHandler(
     const std::string& channel, flutter::BinaryMessageHandler handler) {
-  Require(channel == kChannel, "a handler for another channel");
+  Require(channel == kChannel || channel == kDevicesChannel,
+          "a handler for another channel");
   if (handler) {
     handlers_[channel] = std::move(handler);
   } else {

@@ -18,6 +18,9 @@
 namespace ostrel::fuzz {
 
 inline constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
+// Opened beside it; the fuzzers never listen there, so it stays silent.
+inline constexpr char kDevicesChannel[] =
+    "com.kestrovan.ostrel/manual_controls_devices";
 
 class CheckingMessenger : public flutter::BinaryMessenger {
  public:

@@ -192,6 +192,9 @@ UINT ScriptedPlatform::GetRawInputDeviceInfoW(HANDLE device, UINT command,
           "GetRawInputDeviceInfoW outside a fetched packet");
   Require(device == reinterpret_cast<HANDLE>(DeviceHandleValue(slot())),
           "GetRawInputDeviceInfoW: not the packet's device");
+  // The identity of a discovered device is not scripted: its calls fail,
+  // which leaves the device's input path as it is.
+  if (command == RIDI_DEVICEINFO || command == RIDI_DEVICENAME) return kFailed;
   Require(command == RIDI_PREPARSEDDATA && size != nullptr,
           "GetRawInputDeviceInfoW: command or size pointer");
   const std::size_t preparsed_size =

@@ -17,7 +17,11 @@ void GamepadHandler::OnDeviceRemoved(HANDLE handle) {
     SendButtonReleases(device);
     SendAxesToRest(device);
   }
+  const int32_t device_id = device.device_id;
   devices_.erase(found);
+  // The devices channel hears of the removal after the releases.
+  name_queries_.Cancel(device_id);
+  devices_channel_.OnDeviceRemoved(device_id);
 }
 
 void GamepadHandler::SendButtonReleases(const GamepadDevice& device) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "manual_controls/axis_usage_table.h"
+#include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
 
 namespace {
@@ -110,7 +111,16 @@ GamepadHandler::GamepadHandler()
     : GamepadHandler(DefaultRawInputApi(), DefaultHidParserApi()) {}
 
 GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser)
-    : raw_input_(raw_input), hid_parser_(hid_parser) {}
+    : GamepadHandler(raw_input, hid_parser, DefaultProductStringApi()) {}
+
+GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
+                               ProductStringApi& product_strings)
+    : raw_input_(raw_input),
+      hid_parser_(hid_parser),
+      name_queries_(product_strings,
+                    [this](std::vector<ProductNameQueries::Answer> answers) {
+                      OnProductNames(std::move(answers));
+                    }) {}
 
 GamepadHandler::~GamepadHandler() {
   RegisterGameControllers(raw_input_, RIDEV_REMOVE, nullptr);
@@ -131,6 +141,7 @@ void GamepadHandler::Initialize(flutter::BinaryMessenger* messenger,
   channel_ = std::make_unique<flutter::EventChannel<flutter::EncodableValue>>(
       messenger, kChannelName, &flutter::StandardMethodCodec::GetInstance());
   channel_->SetStreamHandler(std::make_unique<GamepadStreamHandler>(this));
+  devices_channel_.Initialize(messenger);
   // Without device notices Windows never tells the window that a pad went
   // away, and whatever it held down would stay down on the Dart side.
   RegisterGameControllers(raw_input_, RIDEV_DEVNOTIFY, window);
@@ -240,7 +251,28 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
     // The decoder may add one empty usage (0) past the list.
     device.pressed.reserve(device.button_list_length + std::size_t{1});
   }
-  return &devices_.emplace(handle, std::move(device)).first->second;
+  GamepadDevice& discovered =
+      devices_.emplace(handle, std::move(device)).first->second;
+  AnnounceDevice(handle, discovered);  // identity hook
+  return &discovered;
+}
+
+void GamepadHandler::AnnounceDevice(HANDLE handle,
+                                    const GamepadDevice& device) {
+  devices_channel_.OnDeviceAdded(
+      ReadDeviceIdentity(raw_input_, handle, device));
+  const std::u16string path = ReadInterfacePath(raw_input_, handle);
+  if (!path.empty()) name_queries_.Start(device.device_id, path);
+}
+
+void GamepadHandler::OnProductNames(
+    std::vector<ProductNameQueries::Answer> answers) {
+  // Answers for devices removed meanwhile find no device and are dropped.
+  for (ProductNameQueries::Answer& answer : answers) {
+    if (answer.name.has_value()) {
+      devices_channel_.OnDeviceNamed(answer.key, std::move(*answer.name));
+    }
+  }
 }
 
 void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,

@@ -1,6 +1,7 @@
 // The game-controller input path: reads game pads and joysticks through Raw
 // Input and the HID parser and streams their axis, D-pad and button changes
-// to the Dart side on the "com.kestrovan.ostrel/manual_controls" channel.
+// to the Dart side on the "com.kestrovan.ostrel/manual_controls" channel, and
+// which controllers come and go on the devices channel beside it.
 #ifndef MANUAL_CONTROLS_GAMEPAD_HANDLER_H_
 #define MANUAL_CONTROLS_GAMEPAD_HANDLER_H_
 
@@ -15,9 +16,12 @@
 #include <memory>
 #include <vector>
 
+#include "manual_controls/devices_channel.h"
 #include "manual_controls/event_values.h"
 #include "manual_controls/gamepad_device.h"
+#include "manual_controls/product_name_queries.h"
 #include "platform/hid_parser_api.h"
+#include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
 
@@ -40,14 +44,17 @@ class GamepadHandler {
  public:
   // Uses the platform's own Raw Input and HID parser.
   GamepadHandler();
-  // Uses the given seams, which must outlive the handler.
+  // Uses the given seams, which must outlive the handler; product strings
+  // come from the platform's own binding unless named.
   GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser);
+  GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
+                 ProductStringApi& product_strings);
   ~GamepadHandler();
 
   GamepadHandler(const GamepadHandler&) = delete;
   GamepadHandler& operator=(const GamepadHandler&) = delete;
 
-  // Opens the event channel on `messenger` (not owned; it must outlive this
+  // Opens the event channels on `messenger` (not owned; it must outlive this
   // handler) and registers game pads and joysticks for raw input and device
   // notices towards `window`.
   void Initialize(flutter::BinaryMessenger* messenger, HWND window);
@@ -108,6 +115,10 @@ class GamepadHandler {
   void SendButtonReleases(const GamepadDevice& device);
   void SendAxesToRest(const GamepadDevice& device);
 
+  // Identity hooks: a device discovered, names brought by queries.
+  void AnnounceDevice(HANDLE handle, const GamepadDevice& device);
+  void OnProductNames(std::vector<ProductNameQueries::Answer> answers);
+
   void SendAxisEvent(int32_t device_id, int32_t axis_id, double value);
   void SendButtonEvent(int32_t device_id, int32_t key_code, bool pressed);
 
@@ -127,6 +138,11 @@ class GamepadHandler {
   bool decoding_ = false;
   AxisEventValue axis_event_;
   ButtonEventValue button_event_;
+
+  DevicesChannel devices_channel_;
+  // Declared last: its destruction cancels and waits for the queries, whose
+  // answers would otherwise reach the members above.
+  ProductNameQueries name_queries_;
 };
 
 #endif  // MANUAL_CONTROLS_GAMEPAD_HANDLER_H_

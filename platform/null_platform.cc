@@ -1,7 +1,9 @@
-// Native builds have no Raw Input and no HID parser. This backend stands in
-// for both: it registers nothing, delivers no packet and knows no device, so
-// a handler built on it stays silent.
+// Native builds have no Raw Input, no HID parser and no HID device I/O. This
+// backend stands in for all three: it registers nothing, delivers no packet,
+// knows no device and reads no product string, so a handler built on it stays
+// silent.
 #include "platform/hid_parser_api.h"
+#include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 
 namespace {
@@ -26,8 +28,8 @@ class NullHidParserApi final : public HidParserApi {
   NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA, HIDP_CAPS*) override {
     return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
-  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE, HIDP_VALUE_CAPS*,
-                             USHORT* length, PHIDP_PREPARSED_DATA) override {
+  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE, HIDP_VALUE_CAPS*, USHORT* length,
+                             PHIDP_PREPARSED_DATA) override {
     if (length != nullptr) *length = 0;
     return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
@@ -47,6 +49,28 @@ class NullHidParserApi final : public HidParserApi {
   }
 };
 
+class FailingProductStringQuery final : public ProductStringQuery {
+ public:
+  Outcome Run(char16_t*, std::size_t) override { return Outcome::kFailed; }
+  void Cancel() override {}
+};
+
+// Without a message loop there is nothing to wake.
+class SilentWaker final : public WindowThreadWaker {
+ public:
+  void Wake() override {}
+};
+
+class NullProductStringApi final : public ProductStringApi {
+ public:
+  std::unique_ptr<ProductStringQuery> NewQuery(const std::u16string&) override {
+    return std::make_unique<FailingProductStringQuery>();
+  }
+  std::unique_ptr<WindowThreadWaker> NewWaker(std::function<void()>) override {
+    return std::make_unique<SilentWaker>();
+  }
+};
+
 }  // namespace
 
 RawInputApi& DefaultRawInputApi() {
@@ -56,5 +80,10 @@ RawInputApi& DefaultRawInputApi() {
 
 HidParserApi& DefaultHidParserApi() {
   static NullHidParserApi api;
+  return api;
+}
+
+ProductStringApi& DefaultProductStringApi() {
+  static NullProductStringApi api;
   return api;
 }

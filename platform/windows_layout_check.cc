@@ -26,8 +26,16 @@ static_assert(offsetof(HIDP_VALUE_CAPS, Range.UsageMax) == 58,
               "HIDP_VALUE_CAPS");
 static_assert(offsetof(HIDP_VALUE_CAPS, NotRange.Usage) == 56,
               "HIDP_VALUE_CAPS");
+static_assert(sizeof(RID_DEVICE_INFO) == 32, "RID_DEVICE_INFO");
+static_assert(offsetof(RID_DEVICE_INFO, hid) == 8, "RID_DEVICE_INFO");
+static_assert(offsetof(RID_DEVICE_INFO_HID, dwVersionNumber) == 8,
+              "RID_DEVICE_INFO_HID");
+static_assert(offsetof(RID_DEVICE_INFO_HID, usUsage) == 14,
+              "RID_DEVICE_INFO_HID");
 static_assert(RIM_TYPEHID == 2 && RID_INPUT == 0x10000003 &&
-                  RIDI_PREPARSEDDATA == 0x20000005 && RIDEV_REMOVE == 1 &&
+                  RIDI_PREPARSEDDATA == 0x20000005 &&
+                  RIDI_DEVICENAME == 0x20000007 &&
+                  RIDI_DEVICEINFO == 0x2000000b && RIDEV_REMOVE == 1 &&
                   RIDEV_DEVNOTIFY == 0x2000 && GIDC_REMOVAL == 2,
               "raw input constants");
 static_assert(HIDP_STATUS_SUCCESS == 0x00110000 &&

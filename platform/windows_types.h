@@ -133,9 +133,45 @@ struct HIDP_VALUE_CAPS {
   };
 };
 
+struct RID_DEVICE_INFO_MOUSE {
+  DWORD dwId;
+  DWORD dwNumberOfButtons;
+  DWORD dwSampleRate;
+  BOOL fHasHorizontalWheel;
+};
+
+struct RID_DEVICE_INFO_KEYBOARD {
+  DWORD dwType;
+  DWORD dwSubType;
+  DWORD dwKeyboardMode;
+  DWORD dwNumberOfFunctionKeys;
+  DWORD dwNumberOfIndicators;
+  DWORD dwNumberOfKeysTotal;
+};
+
+struct RID_DEVICE_INFO_HID {
+  DWORD dwVendorId;
+  DWORD dwProductId;
+  DWORD dwVersionNumber;
+  USHORT usUsagePage;
+  USHORT usUsage;
+};
+
+struct RID_DEVICE_INFO {
+  DWORD cbSize;
+  DWORD dwType;
+  union {
+    RID_DEVICE_INFO_MOUSE mouse;
+    RID_DEVICE_INFO_KEYBOARD keyboard;
+    RID_DEVICE_INFO_HID hid;
+  };
+};
+
 constexpr DWORD RIM_TYPEHID = 2;
 constexpr UINT RID_INPUT = 0x10000003;
 constexpr UINT RIDI_PREPARSEDDATA = 0x20000005;
+constexpr UINT RIDI_DEVICENAME = 0x20000007;
+constexpr UINT RIDI_DEVICEINFO = 0x2000000b;
 constexpr DWORD RIDEV_REMOVE = 0x00000001;
 constexpr DWORD RIDEV_DEVNOTIFY = 0x00002000;
 constexpr WPARAM GIDC_REMOVAL = 2;

@@ -83,9 +83,10 @@ class Pad:
 
     # ---- acting on the device ----------------------------------------------
 
-    def plug(self):
+    def plug(self, product=None, version=None):
         vid, pid = DEVICES[self.name]
-        self.rig.vhid.plug(self.descriptor_path, vid, pid, self.instance)
+        self.rig.vhid.plug(self.descriptor_path, vid, pid, self.instance,
+                           product=product, version=version)
         self.plugged = True
 
     def feed(self, *reports, decoded=None):

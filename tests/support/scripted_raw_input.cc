@@ -116,11 +116,18 @@ UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
 
 UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
                                               void* data, UINT* size) {
+  const auto found = devices.find(handle);
+  const Device* known = found == devices.end() ? nullptr : &found->second;
+  if (command == RIDI_DEVICEINFO && size != nullptr) {
+    return DeviceInfo(known, data, size);
+  }
+  if (command == RIDI_DEVICENAME && size != nullptr) {
+    return DeviceName(known, data, size);
+  }
   if (command != RIDI_PREPARSEDDATA || size == nullptr) {
     misuse_.push_back("GetRawInputDeviceInfoW: command or size pointer");
     return kFailed;
   }
-  const auto found = devices.find(handle);
   if (found == devices.end()) return kFailed;
   Device& device = found->second;
   const bool fails = device.failures > 0;
@@ -144,6 +151,40 @@ UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
     return copied - 1;
   }
   return copied;
+}
+
+UINT ScriptedRawInput::DeviceInfo(const Device* device, void* data,
+                                  UINT* size) {
+  RID_DEVICE_INFO info{};
+  if (data == nullptr || *size < sizeof(info)) {
+    misuse_.push_back("RIDI_DEVICEINFO: no room for the record");
+    return kFailed;
+  }
+  std::memcpy(&info, data, sizeof(info));
+  if (info.cbSize != sizeof(info)) {
+    misuse_.push_back("RIDI_DEVICEINFO: cbSize not set");
+    return kFailed;
+  }
+  if (device == nullptr || !device->info.has_value()) return kFailed;
+  info.dwType = RIM_TYPEHID;
+  info.hid = *device->info;
+  std::memcpy(data, &info, sizeof(info));
+  return sizeof(info);
+}
+
+UINT ScriptedRawInput::DeviceName(const Device* device, void* data,
+                                  UINT* size) {
+  if (device == nullptr || !device->interface_path.has_value()) return kFailed;
+  // Counted in characters, terminator included.
+  const std::u16string& path = *device->interface_path;
+  const UINT units = static_cast<UINT>(path.size() + 1);
+  if (data == nullptr) {
+    *size = units;
+    return 0;
+  }
+  if (*size < units) return kFailed;
+  std::memcpy(data, path.c_str(), units * sizeof(char16_t));
+  return units;
 }
 
 }  // namespace ostrel::test

@@ -51,6 +51,10 @@ class ScriptedRawInput : public RawInputApi {
     // The first this many discovery attempts fail in the given way.
     int failures = 0;
     PreparsedFailure failure = PreparsedFailure::kSizeQueryFails;
+    // RIDI_DEVICEINFO's answer; the call fails without one.
+    std::optional<RID_DEVICE_INFO_HID> info;
+    // RIDI_DEVICENAME's answer, terminator excluded; the call fails without.
+    std::optional<std::u16string> interface_path;
   };
 
   struct Registration {
@@ -88,6 +92,8 @@ class ScriptedRawInput : public RawInputApi {
 
  private:
   const Packet* FindPacket(HRAWINPUT input) const;
+  UINT DeviceInfo(const Device* device, void* data, UINT* size);
+  UINT DeviceName(const Device* device, void* data, UINT* size);
 
   std::map<HRAWINPUT, Packet> packets_;
   std::uintptr_t next_packet_ = 0x1000;

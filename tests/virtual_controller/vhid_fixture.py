@@ -93,12 +93,14 @@ class VhidSession:
         raise RuntimeError(f"unexpected answer to {line!r}: {answer!r}")
 
     def plug(self, descriptor_path, vid, pid, instance, product=None,
-             timeout=DEFAULT_TIMEOUT):
+             timeout=DEFAULT_TIMEOUT, version=None):
         """Plugs a controller; returns its HID interface path once usable."""
         args = ["plug", _windows_path(descriptor_path), f"{vid:04x}",
                 f"{pid:04x}", instance]
         if product is not None:
             args += ["--product", product]
+        if version is not None:
+            args += ["--version", f"{version:04x}"]
         args += ["--timeout-ms", int(timeout * 1000)]
         return self.command(*args, timeout=timeout + 10)
 

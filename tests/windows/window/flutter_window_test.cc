@@ -75,6 +75,10 @@ class RecordingRawInput : public RawInputApi {
 
   UINT GetRawInputDeviceInfoW(HANDLE device, UINT command, void* data,
                               UINT* size) override {
+    // The device's identity is not this test's business: those calls fail.
+    if (command == RIDI_DEVICEINFO || command == RIDI_DEVICENAME) {
+      return static_cast<UINT>(-1);
+    }
     EXPECT_EQ(command, static_cast<UINT>(RIDI_PREPARSEDDATA));
     const std::vector<BYTE> preparsed(16, 0x5A);
     return Answer(preparsed, data, size,
@@ -443,6 +447,7 @@ TEST_F(FlutterWindowTest, HandlerLeavesTheMessengerBeforeTheEngineGoes) {
 
   const std::vector<std::string> expected = {
       "remove handler com.kestrovan.ostrel/manual_controls",
+      "remove handler com.kestrovan.ostrel/manual_controls_devices",
       "destroy view controller"};
   for (const bool closed : {true, false}) {
     SCOPED_TRACE(closed ? "window closed" : "window object destroyed");

@@ -193,6 +193,10 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
   std::vector<std::string> latency = flutter_standin::LatencyProbeDetails();
 #endif
   if (view_ != nullptr) view_->AddHostMessage(data, size);
+  if (channel == flutter_standin::kDevicesChannel) {
+    controllers_.Apply(data, size);
+    if (view_ != nullptr) view_->SetControllers(controllers_.Lines());
+  }
   if (bridge_ == nullptr) {
     // Nobody plays the Dart side, so nobody listens: an empty answer, as for
     // a channel without a handler there.
@@ -211,6 +215,13 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
 void FlutterDesktopEngine::OnHandlerChanged(const std::string& channel,
                                             bool installed) {
   Observe("handler_set", {channel, installed ? "1" : "0"});
+  if (bridge_ == nullptr && installed &&
+      (channel == flutter_standin::kManualControlsChannel ||
+       channel == flutter_standin::kDevicesChannel)) {
+    // Called from inside the host's handler installation: the listen goes
+    // out with the next frame.
+    channels_to_listen_.push_back(channel);
+  }
 }
 
 void FlutterDesktopEngine::OnResponseRefused() {
@@ -226,6 +237,13 @@ void FlutterDesktopEngine::OnEventListed(const std::string& line) {
 
 void FlutterDesktopEngine::OnFrameDrawn(int frame_number) {
   if (frame_number == 1) Observe("first_frame");
+  // The method call "listen" without arguments, in the standard method codec.
+  static const uint8_t kListen[] = {0x07, 0x06, 'l', 'i', 's',
+                                    't',  'e',  'n', 0x00};
+  for (const std::string& channel : std::exchange(channels_to_listen_, {})) {
+    messenger_.Deliver(channel, kListen, sizeof(kListen),
+                       [](const uint8_t*, size_t) {});
+  }
   if (next_frame_callback_ == nullptr) return;
   // Dropped before the call: the callback may install the next one.
   const VoidCallback callback = next_frame_callback_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/bridge.h"
+#include "engine/controller_list.h"
 #include "engine/messenger.h"
 #include "engine/project_files.h"
 #include "engine/view.h"
@@ -111,6 +112,11 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
   VoidCallback next_frame_callback_ = nullptr;
   void* next_frame_user_data_ = nullptr;
   FlutterDesktopStandinCounters counters_{};
+
+  // Without a Dart side the stand-in listens to the host's controller
+  // channels itself, as the app does at start, so that the view shows them.
+  std::vector<std::string> channels_to_listen_;
+  flutter_standin::ControllerList controllers_;
 };
 
 #endif  // STANDINS_FLUTTER_WINDOWS_ENGINE_ENGINE_H_

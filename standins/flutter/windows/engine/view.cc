@@ -127,6 +127,11 @@ void FlutterDesktopView::AddHostMessage(const uint8_t* data, size_t size) {
   if (unlisted_.size() > flutter_standin::kListedEvents) unlisted_.pop_front();
 }
 
+void FlutterDesktopView::SetControllers(const std::vector<std::string>& lines) {
+  controllers_.clear();
+  for (const std::string& line : lines) controllers_.push_back(Widen(line));
+}
+
 void FlutterDesktopView::ListNewMessages() {
   for (const std::string& message : unlisted_) {
     const std::string line = flutter_standin::DescribeHostMessage(
@@ -191,6 +196,16 @@ void FlutterDesktopView::DrawFrame() {
                L"   " + std::to_wstring(messages_seen_) +
                L" messages from the host");
   y += kLineSpacing * 3 / 2;
+  if (!controllers_.empty()) {
+    DrawLine(buffer_dc_, kMargin, y,
+             L"Controllers (id, name, vendor:product):");
+    y += kLineSpacing;
+    for (const std::wstring& line : controllers_) {
+      DrawLine(buffer_dc_, kMargin * 2, y, line);
+      y += kLineSpacing;
+    }
+    y += kLineSpacing / 2;
+  }
   DrawLine(buffer_dc_, kMargin, y,
            lines_.empty() ? L"No events yet: move a game controller."
                           : L"Latest events, newest first:");

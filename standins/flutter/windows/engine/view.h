@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace flutter_standin {
 
@@ -53,6 +54,8 @@ struct FlutterDesktopView {
   // Kept as bytes and described when a frame is drawn, so that sending stays
   // cheap for the host.
   void AddHostMessage(const uint8_t* data, size_t size);
+  // The connected controllers, listed above the events.
+  void SetControllers(const std::vector<std::string>& lines);
 
   int frames_drawn() const { return frames_drawn_; }
 
@@ -89,6 +92,7 @@ struct FlutterDesktopView {
   HFONT title_font_ = nullptr;
   HFONT text_font_ = nullptr;
 
+  std::vector<std::wstring> controllers_;
   // Newest first.
   std::deque<std::wstring> lines_;
   // Oldest first; messages that no frame has listed yet.

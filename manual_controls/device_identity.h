@@ -1,0 +1,41 @@
+// What the Dart side hears about a controller besides its input: who made it,
+// what it is called and what it has.
+#ifndef MANUAL_CONTROLS_DEVICE_IDENTITY_H_
+#define MANUAL_CONTROLS_DEVICE_IDENTITY_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manual_controls/gamepad_device.h"
+#include "platform/raw_input_api.h"
+#include "platform/windows_types.h"
+
+struct DeviceIdentity {
+  int32_t device_id = 0;
+  // From raw input's device information; 0 when it cannot say.
+  int32_t vendor_id = 0;
+  int32_t product_id = 0;
+  int32_t version_number = 0;
+  // The top-level collection's usage: 4 joystick, 5 game pad.
+  int32_t usage = 0;
+  // Axis ids in discovery order, each once, without the hat.
+  std::vector<int32_t> axes;
+  int32_t max_buttons = 0;
+  bool has_hat = false;
+  // The product string, once a query has brought it.
+  std::optional<std::string> name;
+};
+
+// The identity of a discovered device: ids and usage from raw input, which
+// keeps them without device I/O, and the layout from its record. A call that
+// fails leaves its fields at 0 and never fails discovery.
+DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
+                                  const GamepadDevice& device);
+
+// The device interface path that opens the device; empty when raw input
+// cannot name it.
+std::u16string ReadInterfacePath(RawInputApi& raw_input, HANDLE handle);
+
+#endif  // MANUAL_CONTROLS_DEVICE_IDENTITY_H_
