@@ -118,12 +118,15 @@ EncodableValue StandardCodecSerializer::ReadValue(
     ByteStreamReader* stream) const {
   const int depth = stream->nesting_depth() + 1;
   if (depth > kMaxNestingDepth) {
-    // Nothing below this level is read, so the stack stays bounded; what is
-    // left of the message is trailing bytes.
+    // Nothing at or below this level is read, so the stack stays bounded.
+    // Where this value ends is unknown, so the rest of the message is
+    // skipped: every value still to come reads past the end, as null.
     if (flutter_standin::CodecDiagnosticsEnabled()) {
       std::cerr << "Standard codec: a value nested deeper than "
-                << kMaxNestingDepth << " levels decodes as null." << std::endl;
+                << kMaxNestingDepth << " levels decodes as null, and so does "
+                << "the rest of the message." << std::endl;
     }
+    stream->SkipToEnd();
     return EncodableValue();
   }
   stream->set_nesting_depth(depth);

@@ -254,6 +254,28 @@ TEST(StandardCodecMalformed, ValuesDeeperThanTheLimitAreNotRead) {
   }
 }
 
+// A value too deep to read leaves no way to find where it ends, so the rest
+// of the message must not be read as if it came after it: what decodes must
+// encode to bytes that decode to the same value.
+TEST(StandardCodecMalformed, WhatFollowsAValueTooDeepIsNotMisread) {
+  constexpr int kLimit = StandardCodecSerializer::kMaxNestingDepth;
+  // A list of two: lists down to the limit around two trues one level too
+  // deep, then a true.
+  std::vector<uint8_t> bytes = {0x0C, 0x02};
+  for (int level = 2; level < kLimit; ++level) {
+    bytes.insert(bytes.end(), {0x0C, 0x01});
+  }
+  bytes.insert(bytes.end(), {0x0C, 0x02, 0x01, 0x01, 0x01});
+  const StandardMessageCodec& codec = StandardMessageCodec::GetInstance();
+  testing::internal::CaptureStderr();
+  const std::vector<uint8_t> once =
+      *codec.EncodeMessage(*codec.DecodeMessage(bytes));
+  const std::vector<uint8_t> twice =
+      *codec.EncodeMessage(*codec.DecodeMessage(once));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(twice, once);
+}
+
 // A result that must never be called for an envelope that is refused.
 class UnexpectedResult : public flutter::MethodResult<> {
  public:

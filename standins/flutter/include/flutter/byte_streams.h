@@ -27,6 +27,11 @@ class ByteStreamReader {
   // allocation, so that a lying length cannot ask for gigabytes.
   virtual size_t remaining() const = 0;
 
+  // Moves past every byte not yet read; later reads are past the end.
+  virtual void SkipToEnd() {
+    while (remaining() > 0) ReadByte();
+  }
+
   // Little-endian, whatever the host's byte order.
   int32_t ReadInt32();
   int64_t ReadInt64();
