@@ -69,7 +69,7 @@ ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,
                                std::vector<BYTE> preparsed)
     : handler_(raw_input_, parser) {
   const stream::ReportLayout layout = stream::Ds4UsbLayout();
-  raw_input_.AddDevice(kPad, std::move(preparsed));
+  raw_input_.devices[kPad].preparsed = std::move(preparsed);
   const auto states = States(kind);
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     reports_[i].assign(layout.length, 0);

@@ -16,6 +16,7 @@
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
 #include "tests/native/soak/stream_seams.h"
+#include "tests/support/scripted_raw_input.h"
 
 namespace ostrel::bench {
 
@@ -53,7 +54,7 @@ class ReportScenario {
   }
 
  private:
-  stream::PacketRawInput raw_input_;
+  test::ScriptedRawInput raw_input_;
   stream::CountingMessenger messenger_;
   GamepadHandler handler_;
   // The reports take turns; `unchanged` has the same one twice.

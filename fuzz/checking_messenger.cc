@@ -2,40 +2,21 @@
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
-#include <flutter/method_result.h>
 #include <flutter/standard_method_codec.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "fuzz/fault.h"
+#include "tests/support/recording_result.h"
 
 namespace ostrel::fuzz {
 namespace {
 
 using flutter::EncodableMap;
 using flutter::EncodableValue;
-
-class CapturingResult : public flutter::MethodResult<EncodableValue> {
- public:
-  std::optional<EncodableValue> success;
-  std::optional<std::string> error_code;
-  std::string error_message;
-  bool not_implemented = false;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    success = result != nullptr ? *result : EncodableValue();
-  }
-  void ErrorInternal(const std::string& code, const std::string& message,
-                     const EncodableValue*) override {
-    error_code = code;
-    error_message = message;
-  }
-  void NotImplementedInternal() override { not_implemented = true; }
-};
+using ostrel::test::RecordingResult;
 
 const flutter::StandardMethodCodec& Codec() {
   return flutter::StandardMethodCodec::GetInstance();
@@ -81,16 +62,17 @@ void CheckingMessenger::Send(const std::string& channel,
 
 void CheckingMessenger::CheckEvent(const std::uint8_t* message,
                                    std::size_t size) const {
-  CapturingResult result;
+  RecordingResult result;
   Require(Codec().DecodeAndProcessResponseEnvelope(message, size, &result) &&
-              result.success.has_value(),
+              result.success().has_value(),
           "an event that is not a success envelope");
+  const EncodableValue event = *result.success();
   // Decoding is lenient, so exactness is checked on the bytes: the event is
   // the canonical envelope of what it decodes to, nothing before or after.
-  Require(*Codec().EncodeSuccessEnvelope(&*result.success) ==
+  Require(*Codec().EncodeSuccessEnvelope(&event) ==
               std::vector<std::uint8_t>(message, message + size),
           "an event with bytes beyond its envelope");
-  const auto* map = std::get_if<EncodableMap>(&*result.success);
+  const auto* map = std::get_if<EncodableMap>(&event);
   Require(map != nullptr && map->size() == 4,
           "an event that is not a map of 4");
   const auto& method = Entry<std::string>(*map, "method", "event method");
@@ -167,10 +149,10 @@ void CheckingMessenger::Listen() {
     return;
   }
   Require(delivery.reply_count == 1, "listen got other than one reply");
-  CapturingResult result;
+  RecordingResult result;
   Require(Codec().DecodeAndProcessResponseEnvelope(
               delivery.reply.data(), delivery.reply.size(), &result) &&
-              result.success.has_value() && result.success->IsNull(),
+              result.success().has_value() && result.success()->IsNull(),
           "listen was not answered with success");
 }
 
@@ -179,17 +161,17 @@ void CheckingMessenger::Cancel() {
   const Delivery delivery = Deliver(call->data(), call->size());
   if (!delivery.handled) return;
   Require(delivery.reply_count == 1, "cancel got other than one reply");
-  CapturingResult result;
+  RecordingResult result;
   Require(Codec().DecodeAndProcessResponseEnvelope(
               delivery.reply.data(), delivery.reply.size(), &result),
           "cancel's reply is not an envelope");
   if (listening_) {
-    Require(result.success.has_value() && result.success->IsNull(),
+    Require(result.success().has_value() && result.success()->IsNull(),
             "cancel of an open stream was not answered with success");
     set_listening(false);
   } else {
-    Require(result.error_code == "error" &&
-                result.error_message == "No active stream to cancel",
+    Require(result.failed() && result.single()->code == "error" &&
+                result.single()->message == "No active stream to cancel",
             "cancel without a stream was not refused");
   }
 }

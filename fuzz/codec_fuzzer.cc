@@ -8,7 +8,6 @@
 // compared rather than values, since a NaN is never equal to itself.
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
-#include <flutter/method_result.h>
 #include <flutter/standard_message_codec.h>
 #include <flutter/standard_method_codec.h>
 #include <flutter_standin_codec.h>
@@ -22,11 +21,13 @@
 #include <vector>
 
 #include "fuzz/fault.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
 using flutter::EncodableValue;
 using ostrel::fuzz::Require;
+using ostrel::test::RecordingResult;
 using Bytes = std::vector<std::uint8_t>;
 
 // Damaged input is the norm here; its diagnostics would flood the log.
@@ -81,69 +82,40 @@ void MethodCallRoundTrip(const std::uint8_t* data, std::size_t size) {
           "a method call does not round-trip");
 }
 
-// One response envelope, decoded.
-class Response : public flutter::MethodResult<EncodableValue> {
- public:
-  enum class Kind { kNone, kSuccess, kError, kNotImplemented };
-  Kind kind = Kind::kNone;
-  int calls = 0;
-  std::optional<EncodableValue> value;  // result or error details
-  std::string code;
-  std::string message;
-
-  // The same response in its canonical form.
-  std::unique_ptr<Bytes> Encode() const {
-    const EncodableValue* present = value ? &*value : nullptr;
-    if (kind == Kind::kSuccess) {
-      return MethodCodec().EncodeSuccessEnvelope(present);
-    }
-    return MethodCodec().EncodeErrorEnvelope(code, message, present);
+// A decoded response in its canonical form.
+std::unique_ptr<Bytes> Encode(const RecordingResult::Outcome& response) {
+  const EncodableValue* present = response.value ? &*response.value : nullptr;
+  if (response.kind == RecordingResult::Kind::kSuccess) {
+    return MethodCodec().EncodeSuccessEnvelope(present);
   }
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    Record(Kind::kSuccess, result);
-  }
-  void ErrorInternal(const std::string& error_code,
-                     const std::string& error_message,
-                     const EncodableValue* details) override {
-    Record(Kind::kError, details);
-    code = error_code;
-    message = error_message;
-  }
-  void NotImplementedInternal() override {
-    Record(Kind::kNotImplemented, nullptr);
-  }
-
- private:
-  void Record(Kind recorded, const EncodableValue* recorded_value) {
-    ++calls;
-    kind = recorded;
-    if (recorded_value != nullptr) value = *recorded_value;
-  }
-};
+  return MethodCodec().EncodeErrorEnvelope(response.code, response.message,
+                                           present);
+}
 
 void ResponseRoundTrip(const std::uint8_t* data, std::size_t size) {
-  Response first;
+  RecordingResult first;
   const bool decoded =
       MethodCodec().DecodeAndProcessResponseEnvelope(data, size, &first);
-  Require(decoded ? first.calls == 1 : first.calls == 0,
+  Require(first.outcomes().size() == (decoded ? 1u : 0u),
           "a response was reported other than once, or reported although "
           "malformed");
   // Telling "not implemented" (an empty reply) apart is the caller's part.
-  Require(first.kind != Response::Kind::kNotImplemented,
+  Require(!decoded ||
+              first.single()->kind != RecordingResult::Kind::kNotImplemented,
           "the codec reported a response as not implemented");
   Require(decoded || (size > 0 && data[0] != 0),
           "a success envelope was refused");
   if (!decoded) return;
-  const std::unique_ptr<Bytes> encoded = first.Encode();
+  const std::unique_ptr<Bytes> encoded = Encode(*first.single());
   Require(encoded != nullptr, "a decoded response does not encode");
-  Response second;
+  RecordingResult second;
   Require(MethodCodec().DecodeAndProcessResponseEnvelope(
-              encoded->data(), encoded->size(), &second),
+              encoded->data(), encoded->size(), &second) &&
+              second.single() != nullptr,
           "an encoded response does not decode");
-  const std::unique_ptr<Bytes> again = second.Encode();
-  Require(second.kind == first.kind && again != nullptr && *again == *encoded,
+  const std::unique_ptr<Bytes> again = Encode(*second.single());
+  Require(second.single()->kind == first.single()->kind && again != nullptr &&
+              *again == *encoded,
           "a response does not round-trip");
 }
 

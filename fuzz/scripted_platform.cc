@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "fuzz/fault.h"
+#include "tests/support/scripted_hid_parser.h"
+#include "tests/support/scripted_raw_input.h"
+#include "tests/support/windows_test_types.h"
 
 namespace ostrel::fuzz {
 namespace {
@@ -49,20 +52,13 @@ bool Names(const ValueCapScript& cap, USAGE usage) {
 }
 
 HIDP_VALUE_CAPS ToValueCaps(const ValueCapScript& script) {
-  HIDP_VALUE_CAPS caps{};
-  caps.UsagePage = script.usage_page;
-  caps.IsRange = script.is_range ? 1 : 0;
-  caps.BitSize = script.bit_size;
-  caps.ReportCount = 1;
-  caps.LogicalMin = script.logical_min;
-  caps.LogicalMax = script.logical_max;
   if (script.is_range) {
-    caps.Range.UsageMin = script.usage_min;
-    caps.Range.UsageMax = script.usage_max;
-  } else {
-    caps.NotRange.Usage = script.usage_min;
+    return test::RangeCap(script.usage_min, script.usage_max,
+                          script.logical_min, script.logical_max,
+                          script.bit_size, script.usage_page);
   }
-  return caps;
+  return test::ValueCap(script.usage_min, script.logical_min,
+                        script.logical_max, script.bit_size, script.usage_page);
 }
 
 // Different for every discovery attempt, so that a stale or foreign copy of
@@ -92,18 +88,12 @@ HRAWINPUT ScriptedPlatform::BeginPacket(const PacketScript& packet) {
   attempted_ = false;
   pending_ = Device();
 
-  RAWINPUTHEADER header{};
-  header.dwType = (packet.flags & PacketScript::kHeaderTypeGiven)
-                      ? packet.header_type
-                      : RIM_TYPEHID;
-  header.hDevice = reinterpret_cast<HANDLE>(DeviceHandleValue(slot()));
-  const DWORD counts[] = {packet.report_length, packet.report_count};
-  packet_bytes_.assign(kReportsOffset + packet.report_bytes.size(), 0);
-  header.dwSize = static_cast<DWORD>(packet_bytes_.size());
-  std::memcpy(packet_bytes_.data(), &header, sizeof header);
-  std::memcpy(packet_bytes_.data() + sizeof header, counts, sizeof counts);
-  std::copy(packet.report_bytes.begin(), packet.report_bytes.end(),
-            packet_bytes_.begin() + kReportsOffset);
+  test::WriteHidPacket(
+      reinterpret_cast<HANDLE>(DeviceHandleValue(slot())), packet.report_length,
+      packet.report_count, packet.report_bytes.data(),
+      packet.report_bytes.size(), &packet_bytes_,
+      (packet.flags & PacketScript::kHeaderTypeGiven) ? packet.header_type
+                                                      : RIM_TYPEHID);
   return reinterpret_cast<HRAWINPUT>(packet_number_);
 }
 

@@ -30,5 +30,8 @@ static_assert(RIM_TYPEHID == 2 && RID_INPUT == 0x10000003 &&
                   RIDI_PREPARSEDDATA == 0x20000005 && RIDEV_REMOVE == 1 &&
                   RIDEV_DEVNOTIFY == 0x2000 && GIDC_REMOVAL == 2,
               "raw input constants");
-static_assert(HIDP_STATUS_SUCCESS == 0x00110000, "HID parser status");
+static_assert(HIDP_STATUS_SUCCESS == 0x00110000 &&
+                  HIDP_STATUS_INVALID_PREPARSED_DATA ==
+                      static_cast<NTSTATUS>(0xC0110001u),
+              "HID parser statuses");
 static_assert(HidP_Input == 0, "HID report type");

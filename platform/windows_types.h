@@ -23,7 +23,6 @@ extern "C" {
 
 using BYTE = std::uint8_t;
 using UCHAR = std::uint8_t;
-using CHAR = char;
 using BOOLEAN = std::uint8_t;
 using USHORT = std::uint16_t;
 using USAGE = std::uint16_t;
@@ -38,8 +37,6 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HANDLE = void*;
 using PCHAR = char*;
-using PULONG = ULONG*;
-using PUSAGE = USAGE*;
 struct HWND__;
 using HWND = HWND__*;
 struct HRAWINPUT__;
@@ -67,7 +64,8 @@ struct RAWINPUTDEVICE {
   HWND hwndTarget;
 };
 
-enum HIDP_REPORT_TYPE { HidP_Input = 0, HidP_Output = 1, HidP_Feature = 2 };
+// The core reads input reports only.
+enum HIDP_REPORT_TYPE { HidP_Input = 0 };
 
 struct HIDP_CAPS {
   USAGE Usage;
@@ -140,18 +138,11 @@ constexpr UINT RID_INPUT = 0x10000003;
 constexpr UINT RIDI_PREPARSEDDATA = 0x20000005;
 constexpr DWORD RIDEV_REMOVE = 0x00000001;
 constexpr DWORD RIDEV_DEVNOTIFY = 0x00002000;
-constexpr WPARAM GIDC_ARRIVAL = 1;
 constexpr WPARAM GIDC_REMOVAL = 2;
 
 constexpr NTSTATUS HIDP_STATUS_SUCCESS = 0x00110000;
 constexpr NTSTATUS HIDP_STATUS_INVALID_PREPARSED_DATA =
     static_cast<NTSTATUS>(0xC0110001u);
-constexpr NTSTATUS HIDP_STATUS_USAGE_NOT_FOUND =
-    static_cast<NTSTATUS>(0xC0110004u);
-constexpr NTSTATUS HIDP_STATUS_BUFFER_TOO_SMALL =
-    static_cast<NTSTATUS>(0xC0110007u);
-constexpr NTSTATUS HIDP_STATUS_INCOMPATIBLE_REPORT_ID =
-    static_cast<NTSTATUS>(0xC011000Au);
 
 #endif  // _WIN32
 

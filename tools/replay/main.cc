@@ -21,11 +21,11 @@
 
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
+#include "tests/support/scripted_raw_input.h"
 #include "tools/replay/describe.h"
 #include "tools/replay/hid_collection.h"
 #include "tools/replay/printing_messenger.h"
 #include "tools/replay/replay_script.h"
-#include "tools/replay/scripted_raw_input.h"
 
 namespace {
 
@@ -34,6 +34,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
+
+// The raw input handle of the one device that the replay plays.
+HANDLE Device() { return ostrel::test::FakeHandle<void>(0x0D0C); }
 
 constexpr char kUsage[] =
     "usage: ostrel_replay.exe DESCRIPTOR REPORTS\n"
@@ -89,10 +92,10 @@ int Describe(const char* descriptor_path) {
   replay::GamepadCollection collection;
   int status = LoadCollection(descriptor_path, &collection);
   if (status != kExitOk) return status;
-  replay::ScriptedRawInput raw_input(collection.preparsed_data);
+  ostrel::test::ScriptedRawInput raw_input;
+  raw_input.devices[Device()].preparsed = collection.preparsed_data;
   GamepadHandler handler(raw_input, DefaultHidParserApi());
-  const GamepadDevice* device =
-      handler.LookupDevice(replay::ScriptedRawInput::Device());
+  const GamepadDevice* device = handler.LookupDevice(Device());
   if (device == nullptr) {
     return Fail(kExitFailure, "the handler could not discover the device");
   }
@@ -122,7 +125,8 @@ int Replay(const char* descriptor_path, const char* reports_path) {
     return Fail(kExitBadInput, std::string(reports_path) + ": " + error);
   }
 
-  replay::ScriptedRawInput raw_input(collection.preparsed_data);
+  ostrel::test::ScriptedRawInput raw_input;
+  raw_input.devices[Device()].preparsed = collection.preparsed_data;
   replay::PrintingMessenger messenger(kChannel, stdout);
   GamepadHandler handler(raw_input, DefaultHidParserApi());
   handler.Initialize(&messenger, nullptr);
@@ -135,14 +139,15 @@ int Replay(const char* descriptor_path, const char* reports_path) {
         std::string(reports_path) + ": line " + std::to_string(step.line);
     switch (step.kind) {
       case replay::ScriptStep::Kind::kPacket:
-        if (!handler.HandleRawInput(raw_input.Deliver(step.reports))) {
+        if (!handler.HandleRawInput(
+                raw_input.Deliver(Device(), step.reports))) {
           std::fprintf(stderr,
                        "ostrel_replay: %s: the handler dropped the packet\n",
                        where.c_str());
         }
         break;
       case replay::ScriptStep::Kind::kRemove:
-        handler.OnDeviceRemoved(replay::ScriptedRawInput::Device());
+        handler.OnDeviceRemoved(Device());
         break;
       case replay::ScriptStep::Kind::kCancel:
       case replay::ScriptStep::Kind::kListen: {

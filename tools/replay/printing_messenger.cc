@@ -2,7 +2,6 @@
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
-#include <flutter/method_result.h>
 #include <flutter/standard_method_codec.h>
 
 #include <memory>
@@ -10,31 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/recording_result.h"
 #include "tools/replay/json_format.h"
 
 namespace replay {
 namespace {
 
 using flutter::EncodableValue;
+using ostrel::test::RecordingResult;
 
-// What one envelope held.
-class EnvelopeResult : public flutter::MethodResult<EncodableValue> {
- public:
-  bool success = false;
-  std::optional<EncodableValue> value;
-  std::string failure;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    success = true;
-    if (result != nullptr) value = *result;
+// What an envelope that is not a success held.
+std::string FailureOf(const RecordingResult& result) {
+  const RecordingResult::Outcome* outcome = result.single();
+  if (outcome != nullptr && outcome->kind == RecordingResult::Kind::kError) {
+    return "error envelope \"" + outcome->code + "\": " + outcome->message;
   }
-  void ErrorInternal(const std::string& code, const std::string& message,
-                     const EncodableValue*) override {
-    failure = "error envelope \"" + code + "\": " + message;
-  }
-  void NotImplementedInternal() override { failure = "empty reply"; }
-};
+  return "empty reply";
+}
 
 }  // namespace
 
@@ -55,22 +46,23 @@ void PrintingMessenger::Send(const std::string& channel, const uint8_t* message,
     RecordFault("the end of the event stream");
     return;
   }
-  EnvelopeResult result;
+  RecordingResult result;
   if (!flutter::StandardMethodCodec::GetInstance()
            .DecodeAndProcessResponseEnvelope(message, message_size, &result)) {
     RecordFault("an event that the standard method codec cannot decode");
     return;
   }
-  if (!result.success) {
-    RecordFault("an event that is an " + result.failure);
+  if (!result.succeeded()) {
+    RecordFault("an event that is an " + FailureOf(result));
     return;
   }
-  if (!result.value.has_value()) {
+  const std::optional<EncodableValue>& value = result.single()->value;
+  if (!value.has_value()) {
     RecordFault("an event without a value");
     return;
   }
   std::string line;
-  if (!AppendJson(*result.value, &line)) {
+  if (!AppendJson(*value, &line)) {
     RecordFault("an event value that has no JSON form");
     return;
   }
@@ -99,7 +91,7 @@ bool PrintingMessenger::CallMethod(const std::string& method,
   std::unique_ptr<std::vector<uint8_t>> call = codec.EncodeMethodCall(
       flutter::MethodCall<EncodableValue>(method, nullptr));
   bool replied = false;
-  EnvelopeResult result;
+  RecordingResult result;
   bool decoded = false;
   // A copy: the handler may replace itself while it runs.
   flutter::BinaryMessageHandler handler = found->second;
@@ -114,10 +106,10 @@ bool PrintingMessenger::CallMethod(const std::string& method,
     *answer = "no reply";
   } else if (!decoded) {
     *answer = "an empty or undecodable reply";
-  } else if (!result.success) {
-    *answer = "an " + result.failure;
+  } else if (!result.succeeded()) {
+    *answer = "an " + FailureOf(result);
   }
-  return replied && decoded && result.success;
+  return replied && decoded && result.succeeded();
 }
 
 }  // namespace replay

@@ -10,6 +10,7 @@
 #include "flutter/method_call.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
@@ -42,24 +43,6 @@ EncodableValue ButtonEvent() {
   return EncodableValue(map);
 }
 
-// Records what DecodeAndProcessResponseEnvelope hands over.
-class EventRecorder : public flutter::MethodResult<EncodableValue> {
- public:
-  std::unique_ptr<EncodableValue> value;
-  bool success = false;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    success = true;
-    if (result) {
-      value = std::make_unique<EncodableValue>(*result);
-    }
-  }
-  void ErrorInternal(const std::string&, const std::string&,
-                     const EncodableValue*) override {}
-  void NotImplementedInternal() override {}
-};
-
 struct EventCase {
   const char* name;
   EncodableValue (*event)();
@@ -80,12 +63,12 @@ TEST(StandardCodecCannedBytes, EventEnvelopesEncodeAndDecodeExactly) {
     ASSERT_NE(encoded, nullptr);
     EXPECT_EQ(*encoded, c.envelope);
 
-    EventRecorder recorder;
+    ostrel::test::RecordingResult recorder;
     ASSERT_TRUE(codec.DecodeAndProcessResponseEnvelope(
         c.envelope.data(), c.envelope.size(), &recorder));
-    ASSERT_TRUE(recorder.success);
-    ASSERT_NE(recorder.value, nullptr);
-    EXPECT_EQ(*recorder.value, event);
+    ASSERT_TRUE(recorder.succeeded());
+    ASSERT_TRUE(recorder.single()->value.has_value());
+    EXPECT_EQ(*recorder.single()->value, event);
   }
 }
 

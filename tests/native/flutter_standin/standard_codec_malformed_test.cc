@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "flutter/encodable_value.h"
-#include "flutter/method_result.h"
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
 #include "largest_allocation.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
@@ -276,20 +276,6 @@ TEST(StandardCodecMalformed, WhatFollowsAValueTooDeepIsNotMisread) {
   EXPECT_EQ(twice, once);
 }
 
-// A result that must never be called for an envelope that is refused.
-class UnexpectedResult : public flutter::MethodResult<> {
- public:
-  int calls = 0;
-
- protected:
-  void SuccessInternal(const EncodableValue*) override { ++calls; }
-  void ErrorInternal(const std::string&, const std::string&,
-                     const EncodableValue*) override {
-    ++calls;
-  }
-  void NotImplementedInternal() override { ++calls; }
-};
-
 TEST(StandardCodecMalformed, MethodCallsAndEnvelopesOfTheWrongShape) {
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   struct CallCase {
@@ -329,10 +315,10 @@ TEST(StandardCodecMalformed, MethodCallsAndEnvelopesOfTheWrongShape) {
       {0x01, 0x07, 0x01, 'e', 0x03, 1, 0, 0, 0, 0x00},  // message is an int
   };
   for (const std::vector<uint8_t>& envelope : refused) {
-    UnexpectedResult result;
+    ostrel::test::RecordingResult result;
     EXPECT_FALSE(codec.DecodeAndProcessResponseEnvelope(
         envelope.data(), envelope.size(), &result));
-    EXPECT_EQ(result.calls, 0);
+    EXPECT_TRUE(result.outcomes().empty());
   }
 }
 

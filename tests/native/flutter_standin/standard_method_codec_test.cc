@@ -15,10 +15,10 @@
 #include "flutter/byte_streams.h"
 #include "flutter/encodable_value.h"
 #include "flutter/method_call.h"
-#include "flutter/method_result.h"
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
 #include "gtest/gtest.h"
+#include "tests/support/recording_result.h"
 
 namespace {
 
@@ -31,45 +31,9 @@ using flutter::StandardCodecSerializer;
 using flutter::StandardMessageCodec;
 using flutter::StandardMethodCodec;
 
-struct Outcome {
-  std::string kind;
-  std::optional<EncodableValue> value;
-  std::string code;
-  std::string message;
-
-  bool operator==(const Outcome& other) const {
-    return kind == other.kind && value == other.value && code == other.code &&
-           message == other.message;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  return out << outcome.kind << " code=" << outcome.code
-             << " message=" << outcome.message
-             << " value=" << (outcome.value ? "set" : "none");
-}
-
-class RecordingResult : public flutter::MethodResult<EncodableValue> {
- public:
-  std::vector<Outcome> outcomes;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    outcomes.push_back({"success", Optional(result), "", ""});
-  }
-  void ErrorInternal(const std::string& code, const std::string& message,
-                     const EncodableValue* details) override {
-    outcomes.push_back({"error", Optional(details), code, message});
-  }
-  void NotImplementedInternal() override {
-    outcomes.push_back({"not implemented", std::nullopt, "", ""});
-  }
-
- private:
-  static std::optional<EncodableValue> Optional(const EncodableValue* value) {
-    return value ? std::optional<EncodableValue>(*value) : std::nullopt;
-  }
-};
+using ostrel::test::RecordingResult;
+using Outcome = RecordingResult::Outcome;
+using Kind = RecordingResult::Kind;
 
 TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
   struct Case {
@@ -80,32 +44,34 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
   const Case cases[] = {
       // The caller tells an empty reply from an envelope; the codec reads
       // it leniently, its type byte past the end as 0.
-      {"empty response", {}, {"success", std::nullopt, "", ""}},
-      {"success, null result", {0x00, 0x00}, {"success", std::nullopt, "", ""}},
+      {"empty response", {}, {Kind::kSuccess, std::nullopt, "", ""}},
       {"success with a trailing byte",
        {0x00, 0x01, 0x00},
-       {"success", EncodableValue(true), "", ""}},
+       {Kind::kSuccess, EncodableValue(true), "", ""}},
+      {"success, null result",
+       {0x00, 0x00},
+       {Kind::kSuccess, std::nullopt, "", ""}},
       {"success, int32 result",
        {0x00, 0x03, 0x07, 0x00, 0x00, 0x00},
-       {"success", EncodableValue(int32_t{7}), "", ""}},
+       {Kind::kSuccess, EncodableValue(int32_t{7}), "", ""}},
       {"error with details",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x01},
-       {"error", EncodableValue(true), "c", "m"}},
+       {Kind::kError, EncodableValue(true), "c", "m"}},
       {"error, null message, null details",
        {0x01, 0x07, 0x01, 'c', 0x00, 0x00},
-       {"error", std::nullopt, "c", ""}},
+       {Kind::kError, std::nullopt, "c", ""}},
       {"error with a stack trace",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x00, 0x07, 0x02, 's', 't'},
-       {"error", std::nullopt, "c", "m"}},
+       {Kind::kError, std::nullopt, "c", "m"}},
       {"error with a null stack trace",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x00, 0x00},
-       {"error", std::nullopt, "c", "m"}},
+       {Kind::kError, std::nullopt, "c", "m"}},
       {"error with a stack trace that is not a string",
        {0x01, 0x07, 0x01, 'c', 0x00, 0x00, 0x01},
-       {"error", std::nullopt, "c", ""}},
+       {Kind::kError, std::nullopt, "c", ""}},
       {"error with a byte after the stack trace",
        {0x01, 0x07, 0x01, 'c', 0x00, 0x00, 0x00, 0x00},
-       {"error", std::nullopt, "c", ""}},
+       {Kind::kError, std::nullopt, "c", ""}},
   };
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   for (const Case& c : cases) {
@@ -113,7 +79,7 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
     RecordingResult result;
     EXPECT_TRUE(codec.DecodeAndProcessResponseEnvelope(
         c.response.data(), c.response.size(), &result));
-    EXPECT_EQ(result.outcomes, std::vector<Outcome>{c.expected});
+    EXPECT_EQ(result.outcomes(), std::vector<Outcome>{c.expected});
   }
 }
 
@@ -242,9 +208,9 @@ TEST(StandardMethodCodec, CustomSerializerCarriesItsTypeInsideStandardOnes) {
   RecordingResult decoded;
   ASSERT_TRUE(codec.DecodeAndProcessResponseEnvelope(
       encoded->data(), encoded->size(), &decoded));
-  ASSERT_EQ(decoded.outcomes.size(), 1u);
-  ASSERT_TRUE(decoded.outcomes[0].value.has_value());
-  const auto& list = std::get<EncodableList>(*decoded.outcomes[0].value);
+  ASSERT_EQ(decoded.outcomes().size(), 1u);
+  ASSERT_TRUE(decoded.outcomes()[0].value.has_value());
+  const auto& list = std::get<EncodableList>(*decoded.outcomes()[0].value);
   ASSERT_EQ(list.size(), 1u);
   const std::any& any = std::get<CustomEncodableValue>(list[0]);
   const Point* point = std::any_cast<Point>(&any);
@@ -259,8 +225,8 @@ TEST(StandardMethodCodec, CustomSerializerCarriesItsTypeInsideStandardOnes) {
       StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
           encoded->data(), encoded->size(), &standard));
   const Outcome list_of_null{
-      "success", EncodableValue(EncodableList{EncodableValue()}), "", ""};
-  EXPECT_EQ(standard.outcomes, std::vector<Outcome>{list_of_null});
+      Kind::kSuccess, EncodableValue(EncodableList{EncodableValue()}), "", ""};
+  EXPECT_EQ(standard.outcomes(), std::vector<Outcome>{list_of_null});
 }
 
 }  // namespace

@@ -2,37 +2,19 @@
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
-#include <flutter/method_result.h>
 #include <flutter/standard_method_codec.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <optional>
+
+#include "tests/support/recording_result.h"
 
 namespace ostrel::test {
 namespace {
 
 using flutter::EncodableMap;
 using flutter::EncodableValue;
-
-class CapturingResult : public flutter::MethodResult<EncodableValue> {
- public:
-  std::optional<EncodableValue> success;
-  std::optional<std::string> error_code;
-  std::string error_message;
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override {
-    success = result != nullptr ? *result : EncodableValue();
-  }
-  void ErrorInternal(const std::string& code, const std::string& message,
-                     const EncodableValue*) override {
-    error_code = code;
-    error_message = message;
-  }
-  void NotImplementedInternal() override {}
-};
 
 const EncodableValue* Entry(const EncodableMap& map, const char* key) {
   const auto found = map.find(EncodableValue(key));
@@ -81,14 +63,15 @@ void PrintTo(const Event& event, std::ostream* out) {
 }
 
 Event DecodeEvent(const std::vector<uint8_t>& envelope) {
-  CapturingResult result;
+  RecordingResult result;
   if (!flutter::StandardMethodCodec::GetInstance()
            .DecodeAndProcessResponseEnvelope(envelope.data(), envelope.size(),
                                              &result) ||
-      !result.success) {
+      !result.success()) {
     return Malformed("not a success envelope");
   }
-  const auto* map = std::get_if<EncodableMap>(&*result.success);
+  const EncodableValue value = *result.success();
+  const auto* map = std::get_if<EncodableMap>(&value);
   if (map == nullptr) return Malformed("not a map");
   if (map->size() != 4) return Malformed("not four entries");
   const auto* method = EntryOf<std::string>(*map, "method");
@@ -127,12 +110,14 @@ Reply DartSide::Call(const std::string& method) {
   reply.handled = delivery.handled;
   reply.reply_count = delivery.reply_count;
   if (!delivery.handled || delivery.reply.empty()) return reply;
-  CapturingResult result;
+  RecordingResult result;
   flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
       delivery.reply.data(), delivery.reply.size(), &result);
-  reply.success = result.success.has_value() && result.success->IsNull();
-  reply.error_code = result.error_code.value_or("");
-  reply.error_message = result.error_message;
+  reply.success = result.success().has_value() && result.success()->IsNull();
+  if (result.failed()) {
+    reply.error_code = result.single()->code;
+    reply.error_message = result.single()->message;
+  }
   return reply;
 }
 

@@ -12,8 +12,8 @@
 #include "manual_controls/gamepad_handler.h"
 #include "recording_messenger.h"
 #include "tests/native/manual_controls/dart_side.h"
-#include "tests/native/manual_controls/scripted_hid_parser.h"
-#include "tests/native/manual_controls/scripted_raw_input.h"
+#include "tests/support/scripted_hid_parser.h"
+#include "tests/support/scripted_raw_input.h"
 
 namespace ostrel::test {
 

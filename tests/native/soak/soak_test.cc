@@ -21,6 +21,7 @@
 #include "tests/native/soak/allocation_counter.h"
 #include "tests/native/soak/pad_motion.h"
 #include "tests/native/soak/stream_seams.h"
+#include "tests/support/scripted_raw_input.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ class Soak {
     for (Pad& pad : pads_) {
       const ULONG length = pad.motion.layout().length;
       pad.reports.assign(2 * length, 0);
-      raw_input_.AddDevice(pad.handle, parser_.Add(pad.motion.layout()));
+      raw_input_.devices[pad.handle].preparsed =
+          parser_.Add(pad.motion.layout());
       // Raw Input's buffer grows to the largest packet now, before the
       // heap is watched.
       raw_input_.Deliver(pad.handle, pad.reports.data(), length, 2);
@@ -70,6 +72,10 @@ class Soak {
   bool Run() {
     const HeapCounts before = CurrentHeapCounts();
     if (!RunHandler()) return false;
+    // Raw input's record of the handler's registrations is the fake's
+    // memory, not the handler's.
+    std::vector<ostrel::test::ScriptedRawInput::Registration>().swap(
+        raw_input_.registrations);
     const HeapCounts after = CurrentHeapCounts();
     if (!watch_) return true;
     std::printf(
@@ -174,7 +180,7 @@ class Soak {
   const std::uint64_t reports_;
   const bool watch_;
   ostrel::stream::LayoutHidParser parser_;
-  ostrel::stream::PacketRawInput raw_input_;
+  ostrel::test::ScriptedRawInput raw_input_;
   ostrel::stream::CountingMessenger messenger_;
   std::vector<Pad> pads_;
   std::uint64_t sent_ = 0;

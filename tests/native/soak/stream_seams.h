@@ -1,9 +1,10 @@
-// Seams for long streams of reports: Raw Input that hands over one packet at
-// a time from a buffer it reuses, a HID parser that reads fields out of the
-// report bytes the way hid.dll does, and a messenger that plays a listening
-// Dart side and only counts what it is sent. None of them allocates once it
-// has seen the largest packet, so that what a benchmark or the soak counts
-// is the handler's own doing.
+// Seams for long streams of reports: a HID parser that reads fields out of
+// the report bytes the way hid.dll does (the shared scripted parser, played
+// from report layouts), and a messenger that plays a listening Dart side and
+// only counts what it is sent. With the shared scripted raw input, which
+// hands over one packet at a time from a buffer it reuses, none of them
+// allocates once it has seen the largest packet, so that what a benchmark or
+// the soak counts is the handler's own doing.
 #ifndef TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
 #define TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
 
@@ -15,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid_parser_api.h"
-#include "platform/raw_input_api.h"
+#include "tests/support/scripted_hid_parser.h"
 
 namespace ostrel::stream {
 
@@ -41,58 +41,14 @@ struct ReportLayout {
   USHORT button_count;  // usages 1..button_count of the button page
 };
 
-// The HID parser for devices of known layout. Preparsed data is one byte:
-// the index of the layout.
-class LayoutHidParser : public HidParserApi {
+// The HID parser for devices of known layout, unchecked: a stream of a
+// million reports should cost what the parser's own work costs.
+class LayoutHidParser : public test::ScriptedHidParser {
  public:
+  LayoutHidParser() : ScriptedHidParser(/*checked=*/false) {}
+
   // Returns the preparsed data of the new device.
-  std::vector<BYTE> Add(ReportLayout layout);
-
-  NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsed,
-                        HIDP_CAPS* caps) override;
-  NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
-                             HIDP_VALUE_CAPS* value_caps,
-                             USHORT* value_caps_length,
-                             PHIDP_PREPARSED_DATA preparsed) override;
-  ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
-                                PHIDP_PREPARSED_DATA preparsed) override;
-  NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
-                              USHORT link_collection, USAGE usage,
-                              ULONG* usage_value,
-                              PHIDP_PREPARSED_DATA preparsed, PCHAR report,
-                              ULONG report_length) override;
-  NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
-                          USHORT link_collection, USAGE* usage_list,
-                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
-                          PCHAR report, ULONG report_length) override;
-
- private:
-  const ReportLayout* Find(PHIDP_PREPARSED_DATA preparsed) const;
-
-  std::vector<ReportLayout> layouts_;
-};
-
-// Raw Input with one packet at a time.
-class PacketRawInput : public RawInputApi {
- public:
-  void AddDevice(HANDLE device, std::vector<BYTE> preparsed);
-
-  // The packet of `report_count` reports of `report_length` bytes each that
-  // lie back to back at `reports`. The handle is valid until the next call.
-  HRAWINPUT Deliver(HANDLE device, const BYTE* reports, DWORD report_length,
-                    DWORD report_count);
-
-  BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count,
-                               UINT entry_size) override;
-  UINT GetRawInputData(HRAWINPUT input, UINT command, void* data, UINT* size,
-                       UINT header_size) override;
-  UINT GetRawInputDeviceInfoW(HANDLE device, UINT command, void* data,
-                              UINT* size) override;
-
- private:
-  std::map<HANDLE, std::vector<BYTE>> preparsed_;
-  std::vector<BYTE> packet_;
-  std::uintptr_t packet_number_ = 0;
+  std::vector<BYTE> Add(const ReportLayout& layout);
 };
 
 // The Dart side of the manual-controls channel: it opens the stream and

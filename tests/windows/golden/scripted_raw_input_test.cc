@@ -1,4 +1,6 @@
-#include "tools/replay/scripted_raw_input.h"
+// The scripted raw input that the replay tool plays its packets through,
+// built with the Windows headers.
+#include "tests/support/scripted_raw_input.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +8,18 @@
 #include <cstring>
 #include <vector>
 
-namespace replay {
+namespace ostrel::test {
 namespace {
 
 constexpr UINT kFailed = static_cast<UINT>(-1);
 constexpr UINT kHeaderSize = sizeof(RAWINPUTHEADER);
+const HANDLE kDevice = FakeHandle<void>(0x0D0C);
 
 TEST(ScriptedRawInputTest, PacketHoldsTheReportsBackToBack) {
-  ScriptedRawInput raw_input({0xAA});
-  HRAWINPUT input = raw_input.Deliver({{0x01, 0x10, 0x11}, {0x01, 0x20, 0x21}});
+  ScriptedRawInput raw_input;
+  raw_input.devices[kDevice].preparsed = {0xAA};
+  HRAWINPUT input =
+      raw_input.Deliver(kDevice, {{0x01, 0x10, 0x11}, {0x01, 0x20, 0x21}});
 
   UINT size = 0;
   EXPECT_EQ(
@@ -33,7 +38,7 @@ TEST(ScriptedRawInputTest, PacketHoldsTheReportsBackToBack) {
   std::memcpy(&header, packet.data(), sizeof header);
   EXPECT_EQ(header.dwType, RIM_TYPEHID);
   EXPECT_EQ(header.dwSize, kPacketSize);
-  EXPECT_EQ(header.hDevice, ScriptedRawInput::Device());
+  EXPECT_EQ(header.hDevice, kDevice);
   DWORD size_hid = 0;
   DWORD count = 0;
   std::memcpy(&size_hid, packet.data() + 24, 4);
@@ -45,9 +50,10 @@ TEST(ScriptedRawInputTest, PacketHoldsTheReportsBackToBack) {
 }
 
 TEST(ScriptedRawInputTest, RefusesWhatUser32WouldRefuse) {
-  ScriptedRawInput raw_input({0xAA});
-  HRAWINPUT first = raw_input.Deliver({{0x01, 0x02}});
-  HRAWINPUT second = raw_input.Deliver({{0x01, 0x03}});
+  ScriptedRawInput raw_input;
+  raw_input.devices[kDevice].preparsed = {0xAA};
+  HRAWINPUT first = raw_input.Deliver(kDevice, {{0x01, 0x02}});
+  HRAWINPUT second = raw_input.Deliver(kDevice, {{0x01, 0x03}});
   std::vector<BYTE> buffer(64);
   UINT size = 0;
 
@@ -67,34 +73,33 @@ TEST(ScriptedRawInputTest, RefusesWhatUser32WouldRefuse) {
 }
 
 TEST(ScriptedRawInputTest, HandsOutThePreparsedDataOfItsOneDevice) {
-  ScriptedRawInput raw_input({0x10, 0x20, 0x30});
+  ScriptedRawInput raw_input;
+  raw_input.devices[kDevice].preparsed = {0x10, 0x20, 0x30};
   UINT size = 0;
-  EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(
-                ScriptedRawInput::Device(), RIDI_PREPARSEDDATA, nullptr, &size),
+  EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(kDevice, RIDI_PREPARSEDDATA,
+                                             nullptr, &size),
             0u);
   ASSERT_EQ(size, 3u);
   std::vector<BYTE> data(size);
-  EXPECT_EQ(
-      raw_input.GetRawInputDeviceInfoW(ScriptedRawInput::Device(),
-                                       RIDI_PREPARSEDDATA, data.data(), &size),
-      3u);
+  EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(kDevice, RIDI_PREPARSEDDATA,
+                                             data.data(), &size),
+            3u);
   EXPECT_EQ(data, (std::vector<BYTE>{0x10, 0x20, 0x30}));
 
   size = 2;
-  EXPECT_EQ(
-      raw_input.GetRawInputDeviceInfoW(ScriptedRawInput::Device(),
-                                       RIDI_PREPARSEDDATA, data.data(), &size),
-      kFailed);
+  EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(kDevice, RIDI_PREPARSEDDATA,
+                                             data.data(), &size),
+            kFailed);
   EXPECT_EQ(size, 3u);
   HANDLE other = reinterpret_cast<HANDLE>(std::uintptr_t{0x1234});
   EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(other, RIDI_PREPARSEDDATA, nullptr,
                                              &size),
             kFailed);
   constexpr UINT kDeviceName = 0x20000007;  // RIDI_DEVICENAME
-  EXPECT_EQ(raw_input.GetRawInputDeviceInfoW(ScriptedRawInput::Device(),
-                                             kDeviceName, nullptr, &size),
-            kFailed);
+  EXPECT_EQ(
+      raw_input.GetRawInputDeviceInfoW(kDevice, kDeviceName, nullptr, &size),
+      kFailed);
 }
 
 }  // namespace
-}  // namespace replay
+}  // namespace ostrel::test

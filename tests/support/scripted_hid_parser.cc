@@ -1,9 +1,38 @@
-#include "tests/native/manual_controls/scripted_hid_parser.h"
+#include "tests/support/scripted_hid_parser.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace ostrel::test {
+namespace {
+
+// Little-endian bits, as HID lays out a field: `bits` of them (at most 32)
+// from bit `first_bit` of the byte at `bytes`.
+ULONG ReadBits(const BYTE* bytes, int first_bit, int bits) {
+  const int byte_count = (first_bit + bits + 7) / 8;
+  std::uint64_t window = 0;
+  for (int i = byte_count; i > 0; --i) window = (window << 8) | bytes[i - 1];
+  window >>= first_bit;
+  return static_cast<ULONG>(
+      bits >= 32 ? window : window & ((std::uint64_t{1} << bits) - 1));
+}
+
+std::size_t BytesSpanned(int first_bit, std::size_t bits) {
+  return (static_cast<std::size_t>(first_bit) + bits + 7) / 8;
+}
+
+// The usage that a button slot holds: its byte, or slot + 1 where the
+// device has a bit per button and the slot's bit is set.
+USAGE SlotUsage(const ScriptedDevice& device, const BYTE* slots,
+                std::size_t slot) {
+  if (!device.button_bits) return slots[slot];
+  const std::size_t bit = device.button_first_bit + slot;
+  return ((slots[bit / 8] >> (bit % 8)) & 1u) != 0
+             ? static_cast<USAGE>(slot + 1)
+             : USAGE{0};
+}
+
+}  // namespace
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
                          USAGE page) {
@@ -40,17 +69,23 @@ void ScriptedHidParser::Misuse(const char* call, const std::string& what) {
   misuse_.push_back(std::string(call) + ": " + what);
 }
 
+void ScriptedHidParser::Check(bool kept, const char* call, const char* what) {
+  if (!kept) Misuse(call, what);
+}
+
 ScriptedDevice* ScriptedHidParser::Find(PHIDP_PREPARSED_DATA preparsed,
                                         const char* call) {
   const auto* bytes = reinterpret_cast<const BYTE*>(preparsed);
   if (bytes == nullptr || bytes[0] >= devices_.size()) {
-    Misuse(call, "unknown preparsed data");
+    if (checked_) Misuse(call, "unknown preparsed data");
     return nullptr;
   }
-  for (std::size_t i = 0; i < kPreparsedSize; ++i) {
-    if (bytes[i] != static_cast<BYTE>(bytes[0] + i)) {
-      Misuse(call, "preparsed data is not the device's");
-      return nullptr;
+  if (checked_) {
+    for (std::size_t i = 0; i < kPreparsedSize; ++i) {
+      if (bytes[i] != static_cast<BYTE>(bytes[0] + i)) {
+        Misuse(call, "preparsed data is not the device's");
+        return nullptr;
+      }
     }
   }
   return &devices_[bytes[0]];
@@ -66,6 +101,7 @@ NTSTATUS ScriptedHidParser::HidP_GetCaps(PHIDP_PREPARSED_DATA preparsed,
   }
   caps->UsagePage = 0x01;
   caps->Usage = 0x05;
+  caps->InputReportByteLength = device->input_report_length;
   caps->NumberInputValueCaps = static_cast<USHORT>(device->value_caps.size());
   caps->NumberInputButtonCaps = device->button_caps;
   return HIDP_STATUS_SUCCESS;
@@ -75,16 +111,17 @@ NTSTATUS ScriptedHidParser::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
                                               HIDP_VALUE_CAPS* value_caps,
                                               USHORT* value_caps_length,
                                               PHIDP_PREPARSED_DATA preparsed) {
-  ScriptedDevice* device = Find(preparsed, "HidP_GetValueCaps");
+  constexpr char kCall[] = "HidP_GetValueCaps";
+  ScriptedDevice* device = Find(preparsed, kCall);
   if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-  if (report_type != HidP_Input) Misuse("HidP_GetValueCaps", "report type");
-  if (*value_caps_length != device->value_caps.size()) {
-    Misuse("HidP_GetValueCaps", "length is not NumberInputValueCaps");
-  }
-  const auto* raw = reinterpret_cast<const BYTE*>(value_caps);
-  if (std::any_of(raw, raw + *value_caps_length * sizeof(HIDP_VALUE_CAPS),
-                  [](BYTE b) { return b != 0; })) {
-    Misuse("HidP_GetValueCaps", "array not zero-filled");
+  if (checked_) {
+    Check(report_type == HidP_Input, kCall, "report type");
+    Check(*value_caps_length == device->value_caps.size(), kCall,
+          "length is not NumberInputValueCaps");
+    const auto* raw = reinterpret_cast<const BYTE*>(value_caps);
+    Check(std::all_of(raw, raw + *value_caps_length * sizeof(HIDP_VALUE_CAPS),
+                      [](BYTE b) { return b == 0; }),
+          kCall, "array not zero-filled");
   }
   const std::size_t filled =
       std::min(device->value_caps_filled.value_or(device->value_caps.size()),
@@ -97,10 +134,13 @@ NTSTATUS ScriptedHidParser::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
 ULONG ScriptedHidParser::HidP_MaxUsageListLength(
     HIDP_REPORT_TYPE report_type, USAGE usage_page,
     PHIDP_PREPARSED_DATA preparsed) {
+  constexpr char kCall[] = "MaxUsageListLength";
   ScriptedDevice* device = Find(preparsed, "HidP_MaxUsageListLength");
   if (device == nullptr) return 0;
-  if (report_type != HidP_Input) Misuse("MaxUsageListLength", "report type");
-  if (usage_page != 0x09) Misuse("MaxUsageListLength", "usage page");
+  if (checked_) {
+    Check(report_type == HidP_Input, kCall, "report type");
+    Check(usage_page == 0x09, kCall, "usage page");
+  }
   return device->max_usage_list_length;
 }
 
@@ -108,30 +148,34 @@ NTSTATUS ScriptedHidParser::HidP_GetUsageValue(
     HIDP_REPORT_TYPE report_type, USAGE usage_page, USHORT link_collection,
     USAGE usage, ULONG* usage_value, PHIDP_PREPARSED_DATA preparsed,
     PCHAR report, ULONG report_length) {
+  constexpr char kCall[] = "HidP_GetUsageValue";
   ++value_reads_;
-  ScriptedDevice* device = Find(preparsed, "HidP_GetUsageValue");
+  ScriptedDevice* device = Find(preparsed, kCall);
   if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-  if (report_type != HidP_Input) Misuse("HidP_GetUsageValue", "report type");
-  if (usage_page != 0x01) Misuse("HidP_GetUsageValue", "usage page");
-  if (link_collection != 0) Misuse("HidP_GetUsageValue", "link collection");
-  if (*usage_value != 0) Misuse("HidP_GetUsageValue", "value not zeroed");
+  if (checked_) {
+    Check(report_type == HidP_Input, kCall, "report type");
+    Check(usage_page == 0x01, kCall, "usage page");
+    Check(link_collection == 0, kCall, "link collection");
+    Check(*usage_value == 0, kCall, "value not zeroed");
+  }
 
   const auto field =
       std::find_if(device->values.begin(), device->values.end(),
-                   [usage](const ValueField& f) { return f.usage == usage; });
+                   [usage_page, usage](const ValueField& f) {
+                     return f.usage_page == usage_page && f.usage == usage;
+                   });
   if (field == device->values.end()) return HIDP_STATUS_USAGE_NOT_FOUND;
   const auto* bytes = reinterpret_cast<const BYTE*>(report);
   if (report_length < 1 || bytes[0] != field->report_id) {
     return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
   }
-  const std::size_t width = field->bits <= 8 ? 1 : field->bits / 8;
-  if (field->offset + width > report_length) return kStatusInvalidReportLength;
-  ULONG value = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    value |= static_cast<ULONG>(bytes[field->offset + i]) << (8 * i);
+  if (report_length < device->input_report_length ||
+      field->offset + BytesSpanned(field->first_bit,
+                                   static_cast<std::size_t>(field->bits)) >
+          report_length) {
+    return HIDP_STATUS_INVALID_REPORT_LENGTH;
   }
-  if (field->bits == 4) value &= 0x0F;
-  *usage_value = value;
+  *usage_value = ReadBits(bytes + field->offset, field->first_bit, field->bits);
   return HIDP_STATUS_SUCCESS;
 }
 
@@ -139,27 +183,28 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
     HIDP_REPORT_TYPE report_type, USAGE usage_page, USHORT link_collection,
     USAGE* usage_list, ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
     PCHAR report, ULONG report_length) {
-  ScriptedDevice* device = Find(preparsed, "HidP_GetUsages");
+  constexpr char kCall[] = "HidP_GetUsages";
+  ScriptedDevice* device = Find(preparsed, kCall);
   if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-  if (report_type != HidP_Input) Misuse("HidP_GetUsages", "report type");
-  if (usage_page != 0x09) Misuse("HidP_GetUsages", "usage page");
-  if (link_collection != 0) Misuse("HidP_GetUsages", "link collection");
-  if (*usage_length != device->max_usage_list_length) {
-    Misuse("HidP_GetUsages", "list length is not MaxUsageListLength");
-  }
-  if (std::any_of(usage_list, usage_list + *usage_length,
-                  [](USAGE u) { return u != 0; })) {
-    Misuse("HidP_GetUsages", "list not zeroed");
-  }
-  // A handler that believes a bogus report count would decode for minutes;
-  // end the test instead.
-  if (button_reports_.size() >= kMaxReports) {
-    throw std::length_error("more reports than any test sends");
-  }
-  // Copying the whole report makes a read past the packet visible to the
-  // address sanitizer.
   const auto* bytes = reinterpret_cast<const BYTE*>(report);
-  button_reports_.emplace_back(bytes, bytes + report_length);
+  if (checked_) {
+    Check(report_type == HidP_Input, kCall, "report type");
+    Check(usage_page == 0x09, kCall, "usage page");
+    Check(link_collection == 0, kCall, "link collection");
+    Check(*usage_length == device->max_usage_list_length, kCall,
+          "list length is not MaxUsageListLength");
+    Check(std::all_of(usage_list, usage_list + *usage_length,
+                      [](USAGE u) { return u == 0; }),
+          kCall, "list not zeroed");
+    // A handler that believes a bogus report count would decode for
+    // minutes; end the test instead.
+    if (button_reports_.size() >= kMaxReports) {
+      throw std::length_error("more reports than any test sends");
+    }
+    // Copying the whole report makes a read past the packet visible to the
+    // address sanitizer.
+    button_reports_.emplace_back(bytes, bytes + report_length);
+  }
 
   // A failed parse leaves the count at 0; the handler must not take that
   // for a report with no button held.
@@ -168,12 +213,18 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
   if (report_length < 1 || bytes[0] != device->button_report_id) {
     return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
   }
-  if (device->button_offset + device->button_slots > report_length) {
-    return kStatusInvalidReportLength;
+  const std::size_t spanned =
+      device->button_bits
+          ? BytesSpanned(device->button_first_bit, device->button_slots)
+          : device->button_slots;
+  if (report_length < device->input_report_length ||
+      device->button_offset + spanned > report_length) {
+    return HIDP_STATUS_INVALID_REPORT_LENGTH;
   }
+  const BYTE* slots = bytes + device->button_offset;
   ULONG count = 0;
   for (std::size_t i = 0; i < device->button_slots; ++i) {
-    const BYTE usage = bytes[device->button_offset + i];
+    const USAGE usage = SlotUsage(*device, slots, i);
     if (usage == 0) continue;
     if (count == capacity) return HIDP_STATUS_BUFFER_TOO_SMALL;
     usage_list[count++] = usage;

@@ -1,7 +1,8 @@
-// A HID parser for tests: each device is a small script of capabilities and
-// of where its values and buttons sit in a report.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_
+// A HID parser for tests, tools and benchmarks: each device is a small
+// script of capabilities and of where its values and buttons sit in a
+// report.
+#ifndef TESTS_SUPPORT_SCRIPTED_HID_PARSER_H_
+#define TESTS_SUPPORT_SCRIPTED_HID_PARSER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,19 +11,19 @@
 #include <vector>
 
 #include "platform/hid_parser_api.h"
+#include "tests/support/windows_test_types.h"
 
 namespace ostrel::test {
-
-constexpr NTSTATUS kStatusInvalidReportLength =
-    static_cast<NTSTATUS>(0xC0110003u);
 
 // One value usage in the scripted report layout. Byte 0 of every report is
 // its report ID; a field is read only from reports with its ID.
 struct ValueField {
   USAGE usage;
-  std::size_t offset;
-  int bits;  // 4 (low nibble of the byte), 8, 16 or 32, little-endian
+  std::size_t offset;  // the byte the field starts in
+  int bits;            // 1..32, little-endian
   UCHAR report_id = 0;
+  USAGE usage_page = 0x01;
+  int first_bit = 0;  // where in its first byte the field starts, 0..7
 };
 
 struct ScriptedDevice {
@@ -35,11 +36,17 @@ struct ScriptedDevice {
   NTSTATUS value_caps_status = HIDP_STATUS_SUCCESS;
   USHORT button_caps = 0;  // NumberInputButtonCaps
   ULONG max_usage_list_length = 0;
+  // InputReportByteLength; when set, shorter reports are refused whole.
+  USHORT input_report_length = 0;
   std::vector<ValueField> values;
-  // Buttons: from button_offset on, each nonzero byte is one pressed usage.
+  // Buttons: button_slots of them from button_offset on, each either a byte
+  // that holds one pressed usage (0 for none), or, with button_bits, a bit
+  // (from bit button_first_bit of that byte) that holds usage slot + 1.
   UCHAR button_report_id = 0;
   std::size_t button_offset = 0;
   std::size_t button_slots = 0;
+  bool button_bits = false;
+  int button_first_bit = 0;
 };
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
@@ -53,6 +60,12 @@ class ScriptedHidParser : public HidParserApi {
  public:
   static constexpr std::size_t kPreparsedSize = 48;
   static constexpr std::size_t kMaxReports = 10000;
+
+  // Checked, the parser holds every call to the contract the handler must
+  // keep and keeps the bytes of every report it is handed, up to
+  // kMaxReports. Long streams (the soak, the benchmarks) leave that out: it
+  // costs time and memory per report.
+  explicit ScriptedHidParser(bool checked = true) : checked_(checked) {}
 
   // Returns the preparsed data that the raw-input fake hands out for it.
   std::vector<BYTE> Add(ScriptedDevice device);
@@ -86,8 +99,10 @@ class ScriptedHidParser : public HidParserApi {
 
  private:
   ScriptedDevice* Find(PHIDP_PREPARSED_DATA preparsed, const char* call);
+  void Check(bool kept, const char* call, const char* what);
   void Misuse(const char* call, const std::string& what);
 
+  const bool checked_;
   std::vector<ScriptedDevice> devices_;
   std::vector<std::string> misuse_;
   std::vector<std::vector<BYTE>> button_reports_;
@@ -96,4 +111,4 @@ class ScriptedHidParser : public HidParserApi {
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_HID_PARSER_H_
+#endif  // TESTS_SUPPORT_SCRIPTED_HID_PARSER_H_

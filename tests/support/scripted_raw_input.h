@@ -1,8 +1,11 @@
-// Raw Input for tests: packets by handle, preparsed data by device, and a
-// record of every registration.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_
+// Raw Input for tests, tools and fuzz targets: packets by handle, preparsed
+// data by device, a record of every registration, and user32's size
+// protocol for both queries (a null buffer asks for the size; a buffer that
+// is too small gets nothing, and is told the size).
+#ifndef TESTS_SUPPORT_SCRIPTED_RAW_INPUT_H_
+#define TESTS_SUPPORT_SCRIPTED_RAW_INPUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,7 +17,11 @@
 namespace ostrel::test {
 
 // A HID packet as GetRawInputData hands it over: header, dwSizeHid, dwCount,
-// then the reports back to back.
+// then `size` bytes of reports back to back. Written over `packet`, whose
+// buffer is reused.
+void WriteHidPacket(HANDLE device, DWORD report_length, DWORD report_count,
+                    const BYTE* reports, std::size_t size,
+                    std::vector<BYTE>* packet, DWORD type = RIM_TYPEHID);
 std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
                             DWORD report_count,
                             const std::vector<BYTE>& report_bytes);
@@ -51,7 +58,17 @@ class ScriptedRawInput : public RawInputApi {
     UINT entry_size;
   };
 
+  // A packet whose handle stays valid as long as this object.
   HRAWINPUT AddPacket(Packet packet);
+  // The packet of `report_count` reports of `report_length` bytes each that
+  // lie back to back at `reports`. It takes the place of the packet
+  // delivered before, whose handle is then refused, and reuses its buffer,
+  // so that a steady stream allocates nothing here.
+  HRAWINPUT Deliver(HANDLE device, const BYTE* reports, DWORD report_length,
+                    DWORD report_count);
+  // The same for `reports`, at least one, all as long as the first.
+  HRAWINPUT Deliver(HANDLE device,
+                    const std::vector<std::vector<BYTE>>& reports);
 
   BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count,
                                UINT entry_size) override;
@@ -65,14 +82,20 @@ class ScriptedRawInput : public RawInputApi {
   // Size queries for preparsed data, successful or not.
   int discovery_attempts = 0;
 
+  // Calls with another command or header size than the handler's; each is
+  // refused as user32 would refuse it.
   const std::vector<std::string>& misuse() const { return misuse_; }
 
  private:
+  const Packet* FindPacket(HRAWINPUT input) const;
+
   std::map<HRAWINPUT, Packet> packets_;
   std::uintptr_t next_packet_ = 0x1000;
+  Packet delivered_;
+  HRAWINPUT delivered_handle_ = nullptr;
   std::vector<std::string> misuse_;
 };
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_RAW_INPUT_H_
+#endif  // TESTS_SUPPORT_SCRIPTED_RAW_INPUT_H_

@@ -1,0 +1,149 @@
+#include "tests/support/scripted_raw_input.h"
+
+#include <cstring>
+#include <utility>
+
+namespace ostrel::test {
+namespace {
+
+constexpr UINT kFailed = static_cast<UINT>(-1);
+
+// user32's size protocol, shared by both queries.
+UINT CopyOut(const std::vector<BYTE>& bytes, void* data, UINT* size) {
+  const UINT needed = static_cast<UINT>(bytes.size());
+  if (data == nullptr) {
+    *size = needed;
+    return 0;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return kFailed;
+  }
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  return needed;
+}
+
+}  // namespace
+
+void WriteHidPacket(HANDLE device, DWORD report_length, DWORD report_count,
+                    const BYTE* reports, std::size_t size,
+                    std::vector<BYTE>* packet, DWORD type) {
+  RAWINPUTHEADER header{};
+  header.dwType = type;
+  header.hDevice = device;
+  const DWORD counts[] = {report_length, report_count};
+  // Sized once and filled by copies: g++ 12 at -O2 warns falsely
+  // (-Warray-bounds) about growing a vector by insert here. resize() keeps
+  // the capacity, so steady input reuses the buffer.
+  const std::size_t reports_offset = sizeof(header) + sizeof(counts);
+  packet->resize(reports_offset + size);
+  header.dwSize = static_cast<DWORD>(packet->size());
+  std::memcpy(packet->data(), &header, sizeof(header));
+  std::memcpy(packet->data() + sizeof(header), counts, sizeof(counts));
+  if (size != 0) std::memcpy(packet->data() + reports_offset, reports, size);
+}
+
+std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
+                            DWORD report_count,
+                            const std::vector<BYTE>& report_bytes) {
+  std::vector<BYTE> packet;
+  WriteHidPacket(device, report_length, report_count, report_bytes.data(),
+                 report_bytes.size(), &packet);
+  return packet;
+}
+
+HRAWINPUT ScriptedRawInput::AddPacket(Packet packet) {
+  const HRAWINPUT handle = FakeHandle<HRAWINPUT__>(next_packet_++);
+  packets_[handle] = std::move(packet);
+  return handle;
+}
+
+HRAWINPUT ScriptedRawInput::Deliver(HANDLE device, const BYTE* reports,
+                                    DWORD report_length, DWORD report_count) {
+  WriteHidPacket(device, report_length, report_count, reports,
+                 static_cast<std::size_t>(report_length) * report_count,
+                 &delivered_.bytes);
+  delivered_handle_ = FakeHandle<HRAWINPUT__>(next_packet_++);
+  return delivered_handle_;
+}
+
+HRAWINPUT ScriptedRawInput::Deliver(
+    HANDLE device, const std::vector<std::vector<BYTE>>& reports) {
+  std::vector<BYTE> bytes;
+  for (const std::vector<BYTE>& report : reports) {
+    bytes.insert(bytes.end(), report.begin(), report.end());
+  }
+  return Deliver(device, bytes.data(),
+                 static_cast<DWORD>(reports.front().size()),
+                 static_cast<DWORD>(reports.size()));
+}
+
+const ScriptedRawInput::Packet* ScriptedRawInput::FindPacket(
+    HRAWINPUT input) const {
+  if (input != nullptr && input == delivered_handle_) return &delivered_;
+  const auto found = packets_.find(input);
+  return found == packets_.end() ? nullptr : &found->second;
+}
+
+BOOL ScriptedRawInput::RegisterRawInputDevices(const RAWINPUTDEVICE* devices,
+                                               UINT count, UINT entry_size) {
+  registrations.push_back({{devices, devices + count}, entry_size});
+  return 1;
+}
+
+UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
+                                       void* data, UINT* size,
+                                       UINT header_size) {
+  if (command != RID_INPUT) {
+    misuse_.push_back("GetRawInputData: command");
+    return kFailed;
+  }
+  if (header_size != sizeof(RAWINPUTHEADER) || size == nullptr) {
+    misuse_.push_back("GetRawInputData: header size or size pointer");
+    return kFailed;
+  }
+  const Packet* packet = FindPacket(input);
+  if (packet == nullptr) return kFailed;
+  if (data == nullptr) {
+    *size =
+        packet->reported_size.value_or(static_cast<UINT>(packet->bytes.size()));
+    return 0;
+  }
+  const UINT copied = CopyOut(packet->bytes, data, size);
+  if (copied == kFailed) return kFailed;
+  return packet->fetch_result.value_or(copied);
+}
+
+UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
+                                              void* data, UINT* size) {
+  if (command != RIDI_PREPARSEDDATA || size == nullptr) {
+    misuse_.push_back("GetRawInputDeviceInfoW: command or size pointer");
+    return kFailed;
+  }
+  const auto found = devices.find(handle);
+  if (found == devices.end()) return kFailed;
+  Device& device = found->second;
+  const bool fails = device.failures > 0;
+  if (data == nullptr) {
+    ++discovery_attempts;
+    if (fails && device.failure == PreparsedFailure::kSizeQueryFails) {
+      --device.failures;
+      return kFailed;
+    }
+    if (fails && device.failure == PreparsedFailure::kSizeIsZero) {
+      --device.failures;
+      *size = 0;
+      return 0;
+    }
+    return CopyOut(device.preparsed, nullptr, size);
+  }
+  const UINT copied = CopyOut(device.preparsed, data, size);
+  if (copied != kFailed && fails &&
+      device.failure == PreparsedFailure::kFetchFallsShort) {
+    --device.failures;
+    return copied - 1;
+  }
+  return copied;
+}
+
+}  // namespace ostrel::test
