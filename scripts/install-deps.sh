@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine wine64
   xvfb x11-apps x11-utils imagemagick xdotool
-  python3 python3-pytest
+  python3 python3-pytest python3-matplotlib
 )
 
 missing=()

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The live demo: ostrel.exe with a virtual DualShock 3 that plays the real
 capture of the corpus, the events listed in the stand-in view, and a
-screenshot that shows them.
+screenshot that shows them. With --record-exe, ostrel_record.exe records
+the play in the background meanwhile, and tools/plot_recording.py draws
+what it wrote.
 
 Run in a Wine prefix and display (WINEPREFIX, DISPLAY); run_demo.sh, which
 `scripts/run.sh --demo` calls, provides both:
 
   demo.py --ostrel-exe EXE --vhid EXE --foreground EXE --corpus DIR
           --screenshot PNG [--interval-ms 10] [--keep-open]
+          [--record-exe EXE --recording FILE --plot PNG]
 
 The capture (reports/ds3_usb.txt) has no timestamps: hid-recorder's were
 dropped when it was made. The reports are played at a fixed interval, by
@@ -27,14 +30,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 for folder in (os.path.join(TESTS, "dart_side"),
                os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden")):
+               os.path.join(TESTS, "windows", "golden"),
+               os.path.join(TESTS, "recording")):
     sys.path.insert(0, folder)
 
 from controller_rig import Rig, start_program  # noqa: E402
 from dart_side import DartSide, WM_CLOSE  # noqa: E402
+from recorder_process import (RecorderUnderTerminal, events_of,  # noqa: E402
+                              wait_recorded)
 from vhid_fixture import VhidSession  # noqa: E402
 
 INSTANCE = 9200
+PLOT_SCRIPT = os.path.join(os.path.dirname(TESTS), "tools",
+                           "plot_recording.py")
 # The colour in which the stand-in view lists events.
 EVENT_COLOUR = "#8FD3FF"
 TIMEOUT = 60.0
@@ -87,6 +95,32 @@ def screenshot_with_events(path):
     return False
 
 
+def start_recorder(args):
+    os.makedirs(os.path.dirname(args.recording) or ".", exist_ok=True)
+    recorder = RecorderUnderTerminal(args.record_exe, args.recording,
+                                     "--force")
+    recorder.wait_output("Ctrl+C stops")
+    say(f"recording in the background to {args.recording}")
+    return recorder
+
+
+def finish_recording(args, recorder, app_events):
+    """Stops the recorder once it holds as many events as the app got (the
+    same handler on the same packets), and plots the recording."""
+    wait_recorded(args.recording,
+                  lambda lines: len(events_of(lines)) >= app_events,
+                  f"the app's {app_events} events")
+    recorder.stop()
+    say(f"recording saved to {args.recording}")
+    plotted = subprocess.run(["/usr/bin/python3", PLOT_SCRIPT,
+                              args.recording, args.plot], check=False)
+    if plotted.returncode != 0:
+        say("the recording could not be plotted")
+        return False
+    say(f"plot saved to {args.plot}")
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--ostrel-exe", required=True)
@@ -96,6 +130,9 @@ def main():
     parser.add_argument("--screenshot", required=True)
     parser.add_argument("--interval-ms", type=int, default=10)
     parser.add_argument("--keep-open", action="store_true")
+    parser.add_argument("--record-exe")
+    parser.add_argument("--recording")
+    parser.add_argument("--plot")
     args = parser.parse_args()
 
     capture = os.path.join(args.corpus, "reports", "ds3_usb.txt")
@@ -103,10 +140,13 @@ def main():
         vhid.cleanup()
         dart_side = DartSide()
         program = start_program(dart_side, args.ostrel_exe)
+        recorder = None
         try:
             rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
             rig.listen()
             rig.ensure_foreground()
+            if args.record_exe:
+                recorder = start_recorder(args)
             say("window up, stream open; plugging a virtual DualShock 3")
             pad = rig.pad("ds3_usb", INSTANCE)
             pad.plug()
@@ -131,6 +171,9 @@ def main():
                 say("no screenshot with events could be taken")
                 return 1
             say(f"screenshot saved to {args.screenshot}")
+            if recorder is not None and not finish_recording(
+                    args, recorder, len(rig.events())):
+                return 1
             if args.keep_open:
                 say("close the window to end the demo")
                 status = program.process.wait()
@@ -141,6 +184,8 @@ def main():
             say(f"ostrel.exe exited with code {status}")
             return status
         finally:
+            if recorder is not None:
+                recorder.kill()
             program.stop()
             dart_side.close()
             vhid.cleanup()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo behind `scripts/run.sh --demo`: ostrel.exe with a virtual
 # DualShock 3 playing a real capture (demo.py), the events in the stand-in
-# view, and a screenshot in build/screenshots/demo.png.
+# view, and a screenshot in build/screenshots/demo.png; ostrel_record.exe
+# records the play meanwhile into build/screenshots/demo-recording.jsonl,
+# drawn in build/screenshots/demo-recording.png.
 #
 #   run_demo.sh <windows build dir> [--interval-ms N]
 #
@@ -27,7 +29,10 @@ demo=(/usr/bin/python3 -B "$root/tests/e2e_controller/demo.py"
   --ostrel-exe "$build_dir/shell/ostrel.exe"
   --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe"
   --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe"
-  --corpus "$corpus" --screenshot "$screenshot" "$@")
+  --corpus "$corpus" --screenshot "$screenshot"
+  --record-exe "$build_dir/tools/record/ostrel_record.exe"
+  --recording "$root/build/screenshots/demo-recording.jsonl"
+  --plot "$root/build/screenshots/demo-recording.png" "$@")
 
 say() { echo "run: $*" >&2; }
 

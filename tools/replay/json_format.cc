@@ -6,43 +6,9 @@
 #include <cstdio>
 #include <variant>
 
+#include "tools/recording/json_string.h"
+
 namespace replay {
-namespace {
-
-void AppendString(const std::string& s, std::string* out) {
-  out->push_back('"');
-  for (char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out->append("\\\"");
-        break;
-      case '\\':
-        out->append("\\\\");
-        break;
-      case '\n':
-        out->append("\\n");
-        break;
-      case '\r':
-        out->append("\\r");
-        break;
-      case '\t':
-        out->append("\\t");
-        break;
-      default:
-        if (u < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-          out->append(escaped);
-        } else {
-          out->push_back(c);
-        }
-    }
-  }
-  out->push_back('"');
-}
-
-}  // namespace
 
 std::string ShortestDouble(double value) {
   // Without a format argument to_chars picks the shortest text that reads
@@ -65,7 +31,7 @@ bool AppendJson(const flutter::EncodableValue& value, std::string* out) {
     if (!std::isfinite(*d)) return false;
     out->append(ShortestDouble(*d));
   } else if (const std::string* s = std::get_if<std::string>(&value)) {
-    AppendString(*s, out);
+    recording::AppendJsonString(*s, out);
   } else if (const auto* list = std::get_if<flutter::EncodableList>(&value)) {
     out->push_back('[');
     for (std::size_t i = 0; i < list->size(); ++i) {
@@ -81,7 +47,7 @@ bool AppendJson(const flutter::EncodableValue& value, std::string* out) {
       if (key == nullptr) return false;
       if (!first) out->push_back(',');
       first = false;
-      AppendString(*key, out);
+      recording::AppendJsonString(*key, out);
       out->push_back(':');
       if (!AppendJson(entry.second, out)) return false;
     }

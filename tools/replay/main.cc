@@ -5,10 +5,11 @@
 //
 //   ostrel_replay.exe DESCRIPTOR REPORTS
 //   ostrel_replay.exe --describe DESCRIPTOR
+//   ostrel_replay.exe --recording FILE [--check]
 //
 // The handler runs unchanged with the real hid.dll; only raw input is
-// scripted. Exit status: 0 done, 1 the host or this machine failed, 2 bad
-// input.
+// scripted. Exit status: 0 done, 1 the host or this machine failed (or,
+// with --check, an event differs from the recorded one), 2 bad input.
 #include <fcntl.h>
 #include <io.h>
 
@@ -25,6 +26,7 @@
 #include "tools/replay/describe.h"
 #include "tools/replay/hid_collection.h"
 #include "tools/replay/printing_messenger.h"
+#include "tools/replay/recording_replay.h"
 #include "tools/replay/replay_script.h"
 
 namespace {
@@ -41,12 +43,15 @@ HANDLE Device() { return ostrel::test::FakeHandle<void>(0x0D0C); }
 constexpr char kUsage[] =
     "usage: ostrel_replay.exe DESCRIPTOR REPORTS\n"
     "       ostrel_replay.exe --describe DESCRIPTOR\n"
+    "       ostrel_replay.exe --recording FILE [--check]\n"
     "DESCRIPTOR: hex bytes of a HID report descriptor ('#' lines are "
     "comments).\n"
     "REPORTS: one raw-input packet per line, its reports in hex separated by "
     "'|', each starting with its report ID (0x00 without report IDs) and "
     "as long as the collection's input reports; or the lines remove, "
-    "cancel, listen.\n";
+    "cancel, listen.\n"
+    "FILE: a recording of ostrel_record.exe; --check compares every event "
+    "with the recorded one.\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "ostrel_replay: %s\n", message.c_str());
@@ -171,13 +176,38 @@ int Replay(const char* descriptor_path, const char* reports_path) {
   return kExitOk;
 }
 
+int ReplayRecordingFile(const char* path, bool check) {
+  std::string text;
+  std::string error;
+  if (!ReadFile(path, &text, &error)) return Fail(kExitBadInput, error);
+  switch (replay::ReplayRecording(path, text, check, stdout, stderr)) {
+    case replay::RecordingResult::kOk:
+      return kExitOk;
+    case replay::RecordingResult::kDifference:
+    case replay::RecordingResult::kFailure:
+      return kExitFailure;
+    case replay::RecordingResult::kBadInput:
+      break;
+  }
+  return kExitBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Events are lines ending in "\n" alone, whatever the platform.
   _setmode(_fileno(stdout), _O_BINARY);
   int status;
-  if (argc == 3 && std::string(argv[1]) == "--describe") {
+  const std::string first = argc > 1 ? argv[1] : "";
+  const std::string second = argc > 2 ? argv[2] : "";
+  if (argc == 3 && first == "--recording") {
+    status = ReplayRecordingFile(argv[2], false);
+  } else if (argc == 4 && first == "--recording" &&
+             std::string(argv[3]) == "--check") {
+    status = ReplayRecordingFile(argv[2], true);
+  } else if (argc == 4 && first == "--check" && second == "--recording") {
+    status = ReplayRecordingFile(argv[3], true);
+  } else if (argc == 3 && first == "--describe") {
     status = Describe(argv[2]);
   } else if (argc == 3) {
     status = Replay(argv[1], argv[2]);

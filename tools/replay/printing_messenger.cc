@@ -30,7 +30,14 @@ std::string FailureOf(const RecordingResult& result) {
 }  // namespace
 
 PrintingMessenger::PrintingMessenger(std::string channel, std::FILE* out)
-    : channel_(std::move(channel)), out_(out) {}
+    : PrintingMessenger(std::move(channel), [out](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fputc('\n', out);
+      }) {}
+
+PrintingMessenger::PrintingMessenger(
+    std::string channel, std::function<void(const std::string&)> on_event)
+    : channel_(std::move(channel)), on_event_(std::move(on_event)) {}
 
 void PrintingMessenger::RecordFault(const std::string& what) const {
   if (fault_.empty()) fault_ = what;
@@ -66,8 +73,7 @@ void PrintingMessenger::Send(const std::string& channel, const uint8_t* message,
     RecordFault("an event value that has no JSON form");
     return;
   }
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), out_);
+  on_event_(line);
 }
 
 void PrintingMessenger::SetMessageHandler(

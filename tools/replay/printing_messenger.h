@@ -7,6 +7,7 @@
 #include <flutter/binary_messenger.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,6 +17,10 @@ class PrintingMessenger : public flutter::BinaryMessenger {
  public:
   // Prints the events of `channel` to `out`.
   PrintingMessenger(std::string channel, std::FILE* out);
+  // Hands each event of `channel`, as one line of JSON without its "\n",
+  // to `on_event`.
+  PrintingMessenger(std::string channel,
+                    std::function<void(const std::string&)> on_event);
 
   // Decodes `message` as a success envelope of the standard method codec
   // and prints its value. Anything else (another channel, an error
@@ -41,7 +46,7 @@ class PrintingMessenger : public flutter::BinaryMessenger {
   void RecordFault(const std::string& what) const;
 
   const std::string channel_;
-  std::FILE* const out_;
+  const std::function<void(const std::string&)> on_event_;
   std::map<std::string, flutter::BinaryMessageHandler> handlers_;
   // Send is const in the interface, yet a fault must be kept.
   mutable std::string fault_;

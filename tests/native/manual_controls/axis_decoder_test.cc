@@ -71,6 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"8-bit trigger, one step: 1/255 is below", kZ, 0, 255, 8, 0, 1,
                  std::nullopt},
         AxisCase{"8-bit trigger, two steps", kZ, 0, 255, 8, 0, 2, 2.0 / 255},
+        // 1/200 is 0.005 in double precision too: a change of exactly the
+        // threshold is not larger than it. 1/199 is.
+        AxisCase{"trigger 0..200, one step is exactly the threshold", kZ, 0,
+                 200, 8, 0, 1, std::nullopt},
+        AxisCase{"trigger 0..199, one step is just above", kZ, 0, 199, 8, 0, 1,
+                 1.0 / 199},
+        AxisCase{"centred 0..400, one step is exactly the threshold", kZ, 0,
+                 400, 16, 200, 201, std::nullopt},
+        AxisCase{"centred 0..398, one step is just above", kZ, 0, 398, 16, 199,
+                 200, 1.0 / 199},
         AxisCase{"8-bit stick, one step: 1/127.5 is above", kX, 0, 255, 8, 128,
                  129, (129 - 127.5) / 127.5},
         AxisCase{"16-bit stick, 163 steps is below", kX, -32768, 32767, 16, 0,
@@ -95,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                  1.0},
         AxisCase{"trigger beyond its maximum clamps", kZ, 0, 100, 8, 0, 200,
                  1.0},
+        // A first sample at the maximum is far from the midpoint: still a
+        // trigger, which reads nothing below 0.
+        AxisCase{"trigger below its minimum clamps at 0", kZ, 10, 255, 8, 255,
+                 5, 0.0},
         // Signed fields are sign-extended from their bit size.
         AxisCase{"-127..127 reading 0x80 is -128, clamped", kX, -127, 127, 8, 0,
                  0x80, -1.0},
@@ -162,6 +176,24 @@ TEST_F(GamepadHandlerTest, SharedStoredValueFollowsTheUsageNotThePosition) {
 
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, (200 - 127.5) / 127.5),
                                     Axis(0, 17, 100 / 255.0)));
+}
+
+// An axis with no range reads 0.0 whatever its raw value, also for the first
+// sample of a usage that turns up after the baseline, which is sent without
+// a threshold. A centred and a trigger axis, one reading its only value and
+// one reading a value outside its range.
+TEST_F(GamepadHandlerTest, AxisWithoutARangeFirstSeenLaterSendsZero) {
+  ScriptedDevice script;
+  script.value_caps = {ValueCap(kX, 5, 5, 8), ValueCap(kZ, 5, 5, 8)};
+  script.values = {{kX, 1, 8, /*report_id=*/1}, {kZ, 2, 8, /*report_id=*/1}};
+  const HANDLE device = AddDevice(script);
+
+  SendReport(device, {2, 0, 0});  // the baseline carries neither axis
+  SendReport(device, {1, 200, 5});
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, 0.0), Axis(0, 17, 0.0)));
+
+  SendReport(device, {1, 5, 200});
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_F(GamepadHandlerTest, FailedReadLeavesTheAxisAlone) {

@@ -153,6 +153,27 @@ TEST_F(GamepadHandlerTest, HatHeldAtTheFirstReportSendsOnlyItsRelease) {
   EXPECT_THAT(Events(), ElementsAreArray({Up(0, kDown), Up(0, kLeft)}));
 }
 
+// Two hat descriptors read one field with different ranges: raw 2 is right
+// for the 0..7 hat and up and right for the 1..8 hat. They keep one last
+// direction between them, so each measures its change against the other,
+// and a report that repeats the same value still moves the D-pad.
+TEST_F(GamepadHandlerTest, HatsOfADeviceShareOneLastDirection) {
+  ScriptedDevice script;
+  script.value_caps = {ValueCap(0x39, 0, 7, 4), ValueCap(0x39, 1, 8, 4)};
+  script.values = {{0x39, 1, 4}};
+  const HANDLE device = AddDevice(script);
+
+  SendReport(device, {0, 2});  // baseline: right, then up and right
+  EXPECT_THAT(Events(), IsEmpty());
+
+  SendReport(device, {0, 2});
+  EXPECT_THAT(Events(), ElementsAreArray({Up(0, kUp), Down(0, kUp)}));
+
+  // Raw 0: up for the first hat, below the range (centred) for the second.
+  SendReport(device, {0, 0});
+  EXPECT_THAT(Events(), ElementsAreArray({Up(0, kRight), Up(0, kUp)}));
+}
+
 TEST_F(GamepadHandlerTest, HatWorksOnADeviceWithoutButtons) {
   ScriptedDevice script = StandardPad();
   script.button_caps = 0;

@@ -4,7 +4,9 @@
 #include "shell/flutter_window.h"
 
 #include <flutter/dart_project.h>
+#include <flutter_messenger.h>
 #include <flutter_standin.h>
+#include <flutter_windows.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "import_patch.h"
@@ -396,6 +399,65 @@ TEST_F(FlutterWindowTest, MessagesConsumedByTheEmbeddingGoNoFurther) {
       EXPECT_EQ(raw_input_.devices_discovered.size(), 1u);
     }
     window_.reset();
+  }
+}
+
+// The wrapper's calls into the embedding that matter at teardown, in order:
+// message handlers removed from the messenger, and the view controller
+// (with its engine) destroyed. Forwarded, so that the embedding still does
+// what was asked.
+std::vector<std::string> g_teardown_calls;
+ImportPatch* g_set_callback_patch = nullptr;
+ImportPatch* g_destroy_controller_patch = nullptr;
+
+void RecordSetCallback(FlutterDesktopMessengerRef messenger,
+                       const char* channel,
+                       FlutterDesktopMessageCallback callback,
+                       void* user_data) {
+  if (callback == nullptr) {
+    g_teardown_calls.push_back(std::string("remove handler ") + channel);
+  }
+  g_set_callback_patch
+      ->original<decltype(&FlutterDesktopMessengerSetCallback)>()(
+          messenger, channel, callback, user_data);
+}
+
+void RecordViewControllerDestroy(FlutterDesktopViewControllerRef controller) {
+  g_teardown_calls.push_back("destroy view controller");
+  g_destroy_controller_patch
+      ->original<decltype(&FlutterDesktopViewControllerDestroy)>()(controller);
+}
+
+// The gamepad handler's stream handler lives on the engine's messenger, and
+// the handler removes it when it goes; so the handler must go first, while
+// the engine and its messenger still exist. Both ways a window ends.
+TEST_F(FlutterWindowTest, HandlerLeavesTheMessengerBeforeTheEngineGoes) {
+  ImportPatch set_callback("flutter_windows.dll",
+                           "FlutterDesktopMessengerSetCallback",
+                           reinterpret_cast<void*>(&RecordSetCallback));
+  ImportPatch destroy_controller(
+      "flutter_windows.dll", "FlutterDesktopViewControllerDestroy",
+      reinterpret_cast<void*>(&RecordViewControllerDestroy));
+  g_set_callback_patch = &set_callback;
+  g_destroy_controller_patch = &destroy_controller;
+  ASSERT_TRUE(set_callback.installed());
+  ASSERT_TRUE(destroy_controller.installed());
+
+  const std::vector<std::string> expected = {
+      "remove handler com.kestrovan.ostrel/manual_controls",
+      "destroy view controller"};
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "window closed" : "window object destroyed");
+    MakeWindow();
+    ASSERT_TRUE(created_);
+    g_teardown_calls.clear();
+    if (closed) {
+      ASSERT_TRUE(::PostMessageW(top_, WM_CLOSE, 0, 0));
+      ASSERT_TRUE(
+          PumpMessagesUntil([&] { return !::IsWindow(top_); }).condition_met);
+    }
+    window_.reset();
+    EXPECT_EQ(g_teardown_calls, expected);
   }
 }
 

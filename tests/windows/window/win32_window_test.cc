@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,186 @@ TEST_F(Win32WindowTest, CoversTheNearestMonitorWithAPlainHiddenPopup) {
     EXPECT_TRUE(window.Show());
     EXPECT_TRUE(::IsWindowVisible(handle));
   }
+}
+
+// A made-up desktop of two monitors, answered in place of the system's: Wine
+// has one monitor and no taskbar, so only these can tell the monitor's
+// rectangle from its work area, or the nearest monitor from the primary.
+struct FakeMonitor {
+  HMONITOR handle;
+  RECT monitor;
+  RECT work;  // less a taskbar
+};
+const FakeMonitor kPrimaryMonitor = {
+    reinterpret_cast<HMONITOR>(0x4D01), {0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+const FakeMonitor kLeftMonitor = {reinterpret_cast<HMONITOR>(0x4D02),
+                                  {-1280, -300, 0, 724},
+                                  {-1280, -260, 0, 724}};
+
+struct MonitorQuery {
+  POINT point;
+  DWORD flags;
+};
+std::vector<MonitorQuery> g_monitor_queries;
+std::vector<HMONITOR> g_monitor_info_queries;
+bool g_monitor_info_fails = false;
+
+LONG DistanceTo(const RECT& rect, POINT point) {
+  const LONG dx = std::max({rect.left - point.x, 0L, point.x - rect.right + 1});
+  const LONG dy = std::max({rect.top - point.y, 0L, point.y - rect.bottom + 1});
+  return std::max(dx, dy);
+}
+
+HMONITOR WINAPI FakeMonitorFromPoint(POINT point, DWORD flags) {
+  g_monitor_queries.push_back({point, flags});
+  const LONG to_primary = DistanceTo(kPrimaryMonitor.monitor, point);
+  const LONG to_left = DistanceTo(kLeftMonitor.monitor, point);
+  if (to_primary == 0) return kPrimaryMonitor.handle;
+  if (to_left == 0) return kLeftMonitor.handle;
+  switch (flags) {
+    case MONITOR_DEFAULTTONEAREST:
+      return to_left < to_primary ? kLeftMonitor.handle
+                                  : kPrimaryMonitor.handle;
+    case MONITOR_DEFAULTTOPRIMARY:
+      return kPrimaryMonitor.handle;
+    default:
+      return nullptr;
+  }
+}
+
+BOOL WINAPI FakeGetMonitorInfoW(HMONITOR handle, MONITORINFO* info) {
+  g_monitor_info_queries.push_back(handle);
+  if (g_monitor_info_fails || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+  for (const FakeMonitor* monitor : {&kPrimaryMonitor, &kLeftMonitor}) {
+    if (monitor->handle != handle) continue;
+    info->rcMonitor = monitor->monitor;
+    info->rcWork = monitor->work;
+    info->dwFlags = monitor == &kPrimaryMonitor ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(Win32WindowTest, CoversTheWholeRectOfTheMonitorNearestTheOrigin) {
+  ImportPatch from_point("user32.dll", "MonitorFromPoint",
+                         reinterpret_cast<void*>(&FakeMonitorFromPoint));
+  ImportPatch info("user32.dll", "GetMonitorInfoW",
+                   reinterpret_cast<void*>(&FakeGetMonitorInfoW));
+  ASSERT_TRUE(from_point.installed());
+  ASSERT_TRUE(info.installed());
+
+  struct Case {
+    const char* name;
+    POINT origin;
+    bool info_fails;
+    const FakeMonitor* covered;  // null: Create fails
+  };
+  const Case cases[] = {
+      {"(10, 10) on the primary", {10, 10}, false, &kPrimaryMonitor},
+      {"on the left monitor, negative coordinates",
+       {-100, -100},
+       false,
+       &kLeftMonitor},
+      {"on no monitor, nearest the left one",
+       {-5000, 300},
+       false,
+       &kLeftMonitor},
+      {"no monitor information", {10, 10}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_monitor_queries.clear();
+    g_monitor_info_queries.clear();
+    g_monitor_info_fails = c.info_fails;
+
+    RecordingWindow window;
+    const bool created =
+        window.Create(L"Ostrel", {c.origin.x, c.origin.y}, {1280, 720});
+
+    ASSERT_EQ(g_monitor_queries.size(), 1u);
+    EXPECT_EQ(g_monitor_queries[0].point.x, c.origin.x);
+    EXPECT_EQ(g_monitor_queries[0].point.y, c.origin.y);
+    EXPECT_EQ(g_monitor_queries[0].flags,
+              static_cast<DWORD>(MONITOR_DEFAULTTONEAREST));
+    ASSERT_EQ(g_monitor_info_queries.size(), 1u);
+    if (c.covered == nullptr) {
+      EXPECT_FALSE(created);
+      EXPECT_EQ(window.WindowHandle(), nullptr);
+      EXPECT_EQ(window.creates, 0);
+      continue;
+    }
+    EXPECT_EQ(g_monitor_info_queries[0], c.covered->handle);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(
+        SameRect(WindowRect(window.WindowHandle()), c.covered->monitor));
+  }
+  g_monitor_info_fails = false;
+}
+
+// The recorder that stands in for user32's EnableNonClientDpiScaling, and
+// the window being created, whose handler shows how far creation had got.
+struct DpiScalingCall {
+  HWND window;
+  size_t messages_handled;
+};
+std::vector<DpiScalingCall> g_dpi_scaling_calls;
+std::vector<HMODULE> g_dpi_scaling_lookups;
+const RecordingWindow* g_window_being_created = nullptr;
+bool g_dpi_scaling_present = true;
+ImportPatch* g_get_proc_address_patch = nullptr;
+
+BOOL WINAPI RecordEnableNonClientDpiScaling(HWND window) {
+  g_dpi_scaling_calls.push_back(
+      {window, g_window_being_created->messages.size()});
+  return TRUE;
+}
+
+FARPROC WINAPI AnswerGetProcAddress(HMODULE module, LPCSTR name) {
+  // Names below 0x10000 are ordinals.
+  if (reinterpret_cast<std::uintptr_t>(name) > 0xFFFF &&
+      std::strcmp(name, "EnableNonClientDpiScaling") == 0) {
+    g_dpi_scaling_lookups.push_back(module);
+    if (!g_dpi_scaling_present) return nullptr;
+    // Through a void function: FARPROC's type says nothing of the real one.
+    return reinterpret_cast<FARPROC>(
+        reinterpret_cast<void (*)()>(&RecordEnableNonClientDpiScaling));
+  }
+  return g_get_proc_address_patch->original<decltype(&::GetProcAddress)>()(
+      module, name);
+}
+
+// Looked up in user32 at run time and called at WM_NCCREATE, before any
+// message reaches the object's handler; a system without it still gets its
+// window.
+TEST_F(Win32WindowTest, EnablesNonClientDpiScalingAtNcCreateWhenPresent) {
+  ImportPatch lookup("kernel32.dll", "GetProcAddress",
+                     reinterpret_cast<void*>(&AnswerGetProcAddress));
+  g_get_proc_address_patch = &lookup;
+  ASSERT_TRUE(lookup.installed());
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "present" : "missing");
+    g_dpi_scaling_present = present;
+    g_dpi_scaling_calls.clear();
+    g_dpi_scaling_lookups.clear();
+
+    RecordingWindow window;
+    g_window_being_created = &window;
+    ASSERT_TRUE(window.Create(L"Ostrel", {10, 10}, {100, 100}));
+    g_window_being_created = nullptr;
+
+    ASSERT_EQ(g_dpi_scaling_lookups.size(), 1u);
+    EXPECT_EQ(g_dpi_scaling_lookups[0], user32);
+    if (!present) {
+      EXPECT_TRUE(g_dpi_scaling_calls.empty());
+      continue;
+    }
+    ASSERT_EQ(g_dpi_scaling_calls.size(), 1u);
+    EXPECT_EQ(g_dpi_scaling_calls[0].window, window.WindowHandle());
+    EXPECT_EQ(g_dpi_scaling_calls[0].messages_handled, 0u);
+  }
+  g_dpi_scaling_present = true;
 }
 
 TEST_F(Win32WindowTest, WindowClassLivesAsLongAsAnyWindowObject) {

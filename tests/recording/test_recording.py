@@ -1,0 +1,428 @@
+"""ostrel_record.exe under Wine with virtual controllers, the app not
+running and the recorder in the background (it has no window of its own to
+be in front); then ostrel_replay.exe --recording and the plot script on what
+it wrote.
+
+Expected events come from the reference model of the decoding rules, fed
+with what Wine's parser reads from each corpus report (as in the end-to-end
+tests), never from the recorder's own output.
+"""
+
+import contextlib
+import json
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+import pytest
+
+import reference_model as model
+from controller_rig import DEVICES, Rig
+from recorder_process import (RecorderUnderTerminal, events_of,
+                              recorded_lines, wait_recorded)
+
+RUN_TIMEOUT_S = 120
+
+
+# ---------------------------------------------------------------- helpers
+
+class RecordingRig(Rig):
+    """The model side of the end-to-end rig, with no app: the recorder's
+    handler is the one that listens."""
+
+    def __init__(self, vhid, corpus):
+        super().__init__(None, None, vhid, corpus, None)
+        self.listening = True
+
+
+def corpus_reports(corpus, name):
+    path = os.path.join(corpus, "reports", name)
+    reports = [bytes(r) for r in model.parse_hex_lines(path + ".txt")]
+    decoded = model.parse_decode(path + ".wine_decode.txt")
+    assert len(reports) == len(decoded)
+    return reports, decoded
+
+
+def feed_chunk(pad, reports, decoded, at, chunk=40):
+    if at < len(reports):
+        pad.feed(*reports[at:at + chunk], decoded=decoded[at:at + chunk])
+
+
+def plug_and_wait_recorded(pad, path, report, decoded=None):
+    """Plugs the pad and feeds `report` until the recording describes the
+    pad. Wine announces a device a moment before it can describe it, and
+    the recorder leaves out packets of a device it cannot describe yet; so
+    the report fed meanwhile must be one whose repeats change nothing."""
+    key = DEVICES[pad.name]
+
+    def described(lines):
+        return sum(1 for line in lines if line.get("type") == "device" and
+                   (line["vendorId"], line["productId"]) == key)
+
+    before = described(recorded_lines(path))
+    pad.plug()
+    deadline = time.monotonic() + 60
+    while True:
+        pad.feed(report, decoded=None if decoded is None else [decoded])
+        try:
+            wait_recorded(path, lambda lines: described(lines) > before,
+                          f"a device record of {pad.name}", timeout=0.5)
+            return
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
+
+
+def recorded_by_pad(lines):
+    """Recorded events per (vendor id, product id) in order, without the
+    handler's device id; checks that each recorded device kept one handler
+    id and that no two devices shared one."""
+    ids = {}  # handler id -> recording device number
+    devices = {}  # recording device number -> (vendor, product)
+    cause = None
+    out = {}
+    for line in lines:
+        kind = line.get("type")
+        if kind == "device":
+            devices[line["device"]] = (line["vendorId"], line["productId"])
+        elif kind in ("packet", "removal"):
+            cause = line["device"]
+        elif kind == "event":
+            event = dict(line["event"])
+            handler_id = event.pop("deviceId")
+            assert ids.setdefault(handler_id, cause) == cause, line
+            out.setdefault(devices[cause], []).append(event)
+    return out
+
+
+def expected_by_pad(rig):
+    out = {}
+    for event in rig.expected:
+        name = event["deviceId"].split("@")[0]
+        event = {k: v for k, v in event.items() if k != "deviceId"}
+        out.setdefault(DEVICES[name], []).append(event)
+    return out
+
+
+def run_replay(tools, *args):
+    done = subprocess.run(["wine", tools.replay_exe, *args],
+                          capture_output=True, timeout=RUN_TIMEOUT_S,
+                          check=False)
+    return (done.returncode, done.stdout.decode("utf-8", "replace"),
+            done.stderr.decode("utf-8", "replace"))
+
+
+def windows(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def write_lines(path, lines, tail=""):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for line in lines:
+            f.write(line + "\n")
+        f.write(tail)
+
+
+def text_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().split("\n")[:-1]
+
+
+def last_line(text):
+    return text.strip().splitlines()[-1]
+
+
+def png_size_and_colours(path):
+    """Width, height and the number of distinct pixel values of an 8-bit
+    RGB or RGBA PNG, read with the standard library only."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at = 8
+    idat = b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), (depth, colour)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels + 1
+    colours = set()
+    previous = bytearray(stride - 1)
+    for row in range(height):
+        line = bytearray(raw[row * stride + 1:(row + 1) * stride])
+        kind = raw[row * stride]
+        for i in range(len(line)):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                pred = left if pa <= pb and pa <= pc else (
+                    up if pb <= pc else corner)
+                line[i] = (line[i] + pred) & 0xFF
+        if row % 8 == 0:
+            for i in range(0, len(line), channels * 4):
+                colours.add(bytes(line[i:i + 3]))
+        previous = line
+    return width, height, len(colours)
+
+
+# ------------------------------------------------ the two-pad recording
+
+@contextlib.contextmanager
+def background_recorder(tools, path):
+    """The recorder under a terminal, ready once it has registered; ended
+    by whatever the test does, or killed when the test fails."""
+    recorder = RecorderUnderTerminal(tools.record_exe, path)
+    try:
+        recorder.wait_output("Ctrl+C stops")
+        yield recorder
+    finally:
+        recorder.kill()
+
+
+
+@pytest.fixture(scope="module")
+def two_pads(tools, vhid, tmp_path_factory):
+    """The corpus DualShock 3 capture and the Xbox One S capture played
+    into two virtual pads, chunk by chunk in turn, while the recorder runs
+    in the background; stopped with Ctrl+C once every expected event is in
+    the file."""
+    path = tmp_path_factory.mktemp("two_pads") / "two_pads.jsonl"
+    rig = RecordingRig(vhid, tools.corpus)
+    with background_recorder(tools, path) as recorder:
+        ds3 = rig.pad("ds3_usb", 9301)
+        xbox = rig.pad("xbox_one_s_bt", 9302)
+        ds3_reports, ds3_decoded = corpus_reports(tools.corpus, "ds3_usb")
+        xbox_reports, xbox_decoded = corpus_reports(tools.corpus,
+                                                    "xbox_one_s_bt")
+        plug_and_wait_recorded(ds3, path, ds3_reports[0], ds3_decoded[0])
+        plug_and_wait_recorded(xbox, path, xbox_reports[0], xbox_decoded[0])
+        for at in range(0, max(len(ds3_reports), len(xbox_reports)), 40):
+            feed_chunk(ds3, ds3_reports, ds3_decoded, at)
+            feed_chunk(xbox, xbox_reports, xbox_decoded, at)
+        wait_recorded(path,
+                      lambda lines: len(events_of(lines)) >= len(rig.expected),
+                      f"{len(rig.expected)} events")
+        recorder.stop()
+        vhid.unplug(ds3.instance)
+        vhid.unplug(xbox.instance)
+    return path, rig
+
+
+def test_recorded_events_are_the_golden_ones(two_pads):
+    path, rig = two_pads
+    lines = recorded_lines(path)
+    header = lines[0]
+    assert header["format"] == "ostrel-controller-recording"
+    assert header["version"] == 1
+    assert header["os"].startswith("Windows ")
+    assert header["wine"]  # this runs under Wine
+    devices = [line for line in lines if line.get("type") == "device"]
+    assert sorted((d["vendorId"], d["productId"]) for d in devices) == sorted(
+        [DEVICES["ds3_usb"], DEVICES["xbox_one_s_bt"]])
+    for device in devices:
+        assert device["usagePage"] == 1 and device["usage"] in (4, 5)
+        assert device["caps"]["NumberInputValueCaps"] == len(
+            device["valueCaps"])
+        # Nothing that names the user's machine beyond the header.
+        assert not any("path" in key.lower() for key in device)
+    packets = [line for line in lines if line.get("type") == "packet"]
+    assert [p["us"] for p in packets] == sorted(p["us"] for p in packets)
+    assert recorded_by_pad(lines) == expected_by_pad(rig)
+    assert len(events_of(lines)) == len(rig.expected)
+
+
+def test_replay_checks_the_recording(tools, two_pads):
+    path, _ = two_pads
+    status, out, err = run_replay(tools, "--recording", windows(path), "--check")
+    assert status == 0, err
+    printed = [json.loads(line) for line in out.splitlines()]
+    assert printed == events_of(recorded_lines(path))
+
+
+def test_plot_draws_both_pads(tools, two_pads, tmp_path):
+    path, _ = two_pads
+    png = tmp_path / "two_pads.png"
+    done = subprocess.run(["/usr/bin/python3", tools.plot, str(path),
+                           str(png)], capture_output=True, text=True,
+                          timeout=RUN_TIMEOUT_S, check=False)
+    assert done.returncode == 0, done.stderr
+    width, height, colours = png_size_and_colours(png)
+    assert width >= 600 and height >= 600, (width, height)
+    # A blank or one-colour image has one or two; lines in several colours,
+    # bars, text and grid give many more.
+    assert colours > 8, colours
+
+
+def test_cut_recording_replays_its_whole_lines(tools, two_pads, tmp_path):
+    path, _ = two_pads
+    lines = text_lines(path)
+    # Cut inside an event line halfway through, as a killed recorder would.
+    event_lines = [i for i, line in enumerate(lines)
+                   if '"type":"event"' in line]
+    cut_at = event_lines[len(event_lines) // 2]
+    cut = tmp_path / "cut.jsonl"
+    write_lines(cut, lines[:cut_at], tail=lines[cut_at][:20])
+    status, out, err = run_replay(tools, "--recording", windows(cut), "--check")
+    assert status == 0, err
+    assert f"line {cut_at + 1} was cut off" in last_line(err)
+    kept = events_of([json.loads(line) for line in lines[:cut_at]])
+    printed = [json.loads(line) for line in out.splitlines()]
+    assert printed[:len(kept)] == kept
+    # The packet before the cut still ran to its end, past the cut event.
+    assert len(printed) > len(kept)
+
+
+def test_recording_whose_caps_differ_from_its_blob(tools, two_pads,
+                                                   tmp_path):
+    path, _ = two_pads
+    lines = text_lines(path)
+    devices = [i for i, line in enumerate(lines)
+               if '"type":"device"' in line]
+    second = devices[1]
+    record = json.loads(lines[second])
+    record["valueCaps"][0]["LogicalMax"] += 1
+    changed = tmp_path / "changed_caps.jsonl"
+    write_lines(changed, lines[:second] + [json.dumps(record)] +
+                lines[second + 1:])
+    status, out, err = run_replay(tools, "--recording", windows(changed))
+    assert status == 2, err
+    reason = last_line(err)
+    assert f"line {second + 1}:" in reason, reason
+    assert "valueCaps 0 LogicalMax" in reason, reason
+    # What came before the bad record was printed and stands.
+    before = events_of([json.loads(line) for line in lines[:second]])
+    assert [json.loads(line) for line in out.splitlines()] == before
+
+
+@pytest.mark.parametrize("change, status, reason", [
+    # The first event's value, off by the smallest step a double has.
+    ("event", 1, "expected"),
+    ("version", 2, "unknown version 2"),
+    ("format", 2, "not a controller recording"),
+    ("malformed", 2, "malformed line"),
+    ("unknown_device", 2, "a packet of unknown device 7"),
+])
+def test_replay_refuses_or_reports(tools, two_pads, tmp_path, change, status,
+                                   reason):
+    path, _ = two_pads
+    lines = text_lines(path)
+    at = 0
+    if change == "event":
+        at = next(i for i, line in enumerate(lines)
+                  if '"method":"onAxisEvent"' in line)
+        record = json.loads(lines[at])
+        value = record["event"]["value"]
+        record["event"]["value"] = value + (abs(value) or 1) * 2 ** -52
+        lines[at] = json.dumps(record)
+    elif change == "version":
+        lines[0] = lines[0].replace('"version":1', '"version":2')
+    elif change == "format":
+        lines[0] = lines[0].replace("ostrel-controller-recording", "other")
+    elif change == "malformed":
+        at = len(lines) // 2
+        lines[at] = lines[at][:-1]
+    elif change == "unknown_device":
+        at = next(i for i, line in enumerate(lines)
+                  if '"type":"packet"' in line)
+        record = json.loads(lines[at])
+        record["device"] = 7
+        lines[at] = json.dumps(record)
+    changed = tmp_path / "changed.jsonl"
+    write_lines(changed, lines)
+    got, _, err = run_replay(tools, "--recording", windows(changed), "--check")
+    assert got == status, err
+    assert reason in last_line(err), err
+    assert f"line {at + 1}:" in last_line(err), err
+
+
+# ------------------------------------------------------ single recordings
+
+def test_unplug_during_recording(tools, vhid, tmp_path):
+    path = tmp_path / "unplug.jsonl"
+    rig = RecordingRig(vhid, tools.corpus)
+    with background_recorder(tools, path) as recorder:
+        pad = rig.pad("ds4_usb", 9303)
+        r = rig.scripted(pad, {"x": 0x80, "y": 0x80, "z": 0x80, "rz": 0x80,
+                               "rx": 0, "ry": 0, "hat": 8})
+        plug_and_wait_recorded(pad, path, r())
+        # Unplugged with the stick pushed, B and L1 held and the D-pad up:
+        # the removal has keys to release and an axis to bring to rest.
+        pad.feed(r(), r(x=0xFF, hat=0, buttons=[2, 5]))
+        pad.unplug()
+        wait_recorded(path, lambda lines: any(
+            line.get("type") == "removal" for line in lines) and len(
+            events_of(lines)) >= len(rig.expected), "the removal's events")
+        recorder.stop()
+    lines = recorded_lines(path)
+    kinds = [line.get("type") for line in lines[1:]]
+    assert kinds.count("removal") == 1
+    removal = kinds.index("removal")
+    assert "packet" not in kinds[removal:]
+    after = events_of(lines[removal + 2:])
+    assert {(e["method"], e.get("keyCode"), e.get("action"))
+            for e in after} >= {("onButtonEvent", 97, "up"),
+                                ("onButtonEvent", 102, "up"),
+                                ("onButtonEvent", 19, "up")}
+    assert recorded_by_pad(lines) == expected_by_pad(rig)
+    status, _, err = run_replay(tools, "--recording", windows(path),
+                                "--check")
+    assert status == 0, err
+
+
+def test_ctrl_c_under_a_terminal_leaves_a_complete_file(tools, vhid,
+                                                        tmp_path):
+    path = tmp_path / "ctrl_c.jsonl"
+    rig = RecordingRig(vhid, tools.corpus)
+    with background_recorder(tools, path) as recorder:
+        pad = rig.pad("xbox_one_s_bt", 9304)
+        reports, decoded = corpus_reports(tools.corpus, "xbox_one_s_bt")
+        plug_and_wait_recorded(pad, path, reports[0], decoded[0])
+        pad.feed(*reports, decoded=decoded)
+        wait_recorded(path, events_of, "an event")
+        # Straight on, while the last reports may still be on their way.
+        recorder.press_ctrl_c()
+        assert recorder.wait() == 0, recorder.output
+        vhid.unplug(pad.instance)
+    with open(path, "rb") as f:
+        text = f.read()
+    assert text.endswith(b"\n")
+    lines = [json.loads(line) for line in text.decode().split("\n")[:-1]]
+    assert lines[0]["format"] == "ostrel-controller-recording"
+    assert recorder.showed("ostrel_record: wrote")
+    status, _, err = run_replay(tools, "--recording", windows(path),
+                                "--check")
+    assert status == 0, err
+
+
+def test_existing_file_is_kept_unless_forced(tools, tmp_path):
+    path = tmp_path / "existing.jsonl"
+    path.write_text("keep me\n")
+    done = subprocess.run(
+        ["wine", tools.record_exe, "--out", windows(path), "--seconds", "0.2"],
+        capture_output=True, text=True, timeout=RUN_TIMEOUT_S, check=False)
+    assert done.returncode == 2, done.stderr
+    assert "--force" in done.stderr
+    assert path.read_text() == "keep me\n"
+    done = subprocess.run(
+        ["wine", tools.record_exe, "--out", windows(path), "--seconds", "0.2",
+         "--force"],
+        capture_output=True, text=True, timeout=RUN_TIMEOUT_S, check=False)
+    assert done.returncode == 0, done.stderr
+    assert json.loads(path.read_text().split("\n")[0])["version"] == 1

@@ -1,0 +1,144 @@
+#include "tools/record/recorder.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "tools/recording/parser_reading.h"
+#include "tools/recording/recording_format.h"
+
+namespace record {
+namespace {
+
+constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
+constexpr UINT kFailed = static_cast<UINT>(-1);
+// RAWHID's dwSizeHid and dwCount come before the reports.
+constexpr std::size_t kHidPrefix = sizeof(RAWINPUTHEADER) + 2 * sizeof(DWORD);
+
+bool FetchPreparsedData(HANDLE device, std::vector<BYTE>* blob) {
+  UINT size = 0;
+  if (GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA, nullptr, &size) != 0 ||
+      size == 0) {
+    return false;
+  }
+  blob->assign(size, 0);
+  return GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA, blob->data(),
+                                &size) == size;
+}
+
+}  // namespace
+
+Recorder::Recorder(std::function<void(const std::string&)> write_line,
+                   LONGLONG start, LONGLONG frequency)
+    : write_line_(std::move(write_line)),
+      start_(start),
+      frequency_(frequency),
+      messenger_(kChannel,
+                 [this](const std::string& event) {
+                   write_line_(recording::EventLine(event));
+                   ++events_;
+                 }),
+      handler_(raw_input_, DefaultHidParserApi()) {}
+
+bool Recorder::Start(std::string* error) {
+  handler_.Initialize(&messenger_, nullptr);
+  return messenger_.CallMethod("listen", error);
+}
+
+std::int64_t Recorder::Microseconds() const {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const LONGLONG ticks = now.QuadPart - start_;
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  return (ticks / frequency_) * 1000000 +
+         (ticks % frequency_) * 1000000 / frequency_;
+}
+
+bool Recorder::NumberOf(HANDLE device, std::uint32_t* number) {
+  auto found = numbers_.find(device);
+  if (found != numbers_.end()) {
+    *number = found->second;
+    return true;
+  }
+  RID_DEVICE_INFO info = {};
+  info.cbSize = sizeof info;
+  UINT size = sizeof info;
+  if (GetRawInputDeviceInfoW(device, RIDI_DEVICEINFO, &info, &size) ==
+          kFailed ||
+      info.dwType != RIM_TYPEHID) {
+    return false;
+  }
+  recording::DeviceRecord record;
+  if (!FetchPreparsedData(device, &record.preparsed_data)) return false;
+  record.device = next_number_;
+  record.vendor_id = info.hid.dwVendorId;
+  record.product_id = info.hid.dwProductId;
+  record.version_number = info.hid.dwVersionNumber;
+  record.usage_page = info.hid.usUsagePage;
+  record.usage = info.hid.usUsage;
+  std::string ignored;
+  // A blob that this parser refuses is recorded with an empty reading: a
+  // replay whose parser refuses it as well then plays it the same way.
+  recording::ReadPreparsedData(record.preparsed_data, &record.reading,
+                               &ignored);
+  write_line_(recording::DeviceLine(record));
+  raw_input_.SetPreparsedData(device, std::move(record.preparsed_data));
+  numbers_[device] = next_number_;
+  *number = next_number_++;
+  return true;
+}
+
+void Recorder::OnRawInput(HRAWINPUT input) {
+  UINT size = 0;
+  if (GetRawInputData(input, RID_INPUT, nullptr, &size,
+                      sizeof(RAWINPUTHEADER)) != 0 ||
+      size < kHidPrefix) {
+    return;
+  }
+  std::vector<BYTE> packet(size, 0);
+  if (GetRawInputData(input, RID_INPUT, packet.data(), &size,
+                      sizeof(RAWINPUTHEADER)) != size) {
+    return;
+  }
+  RAWINPUTHEADER header;
+  std::memcpy(&header, packet.data(), sizeof header);
+  DWORD size_hid = 0;
+  DWORD count = 0;
+  std::memcpy(&size_hid, packet.data() + sizeof header, sizeof size_hid);
+  std::memcpy(&count, packet.data() + sizeof header + sizeof size_hid,
+              sizeof count);
+  const unsigned long long reports_size =
+      static_cast<unsigned long long>(size_hid) * count;
+  if (header.dwType != RIM_TYPEHID || reports_size == 0 ||
+      reports_size > packet.size() - kHidPrefix) {
+    return;
+  }
+  std::uint32_t number = 0;
+  if (!NumberOf(header.hDevice, &number)) {
+    ++skipped_;
+    return;
+  }
+  recording::PacketRecord record;
+  record.us = Microseconds();
+  record.device = number;
+  record.size_hid = size_hid;
+  record.count = count;
+  record.reports.assign(packet.begin() + kHidPrefix,
+                        packet.begin() + kHidPrefix + reports_size);
+  write_line_(recording::PacketLine(record));
+  ++packets_;
+  // The packet record goes first, so that the events it causes follow it.
+  handler_.HandleRawInput(raw_input_.Deliver(std::move(packet)));
+}
+
+void Recorder::OnDeviceChange(WPARAM change, HANDLE device) {
+  if (change != GIDC_REMOVAL) return;
+  auto found = numbers_.find(device);
+  if (found == numbers_.end()) return;
+  write_line_(recording::RemovalLine({Microseconds(), found->second}));
+  handler_.OnDeviceRemoved(device);
+  raw_input_.Forget(device);
+  numbers_.erase(found);
+}
+
+}  // namespace record
