@@ -9,6 +9,7 @@
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
 #include <flutter/standard_method_codec.h>
+#include <flutter_standin_codec.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +31,10 @@ using ostrel::fuzz::Require;
 using ostrel::fuzz::ScriptReader;
 
 constexpr int kMaxSteps = 200;
+
+// Damaged messages are the norm here; their diagnostics would flood the log.
+[[maybe_unused]] const bool kDiagnosticsSilenced =
+    (flutter_standin::SetCodecDiagnosticsEnabled(false), true);
 
 // A pad with one button and no axes; its report holds the button or not.
 PacketScript ButtonPacket(bool pressed) {

@@ -67,6 +67,11 @@ void CheckingMessenger::CheckEvent(const std::uint8_t* message,
               result.success().has_value(),
           "an event that is not a success envelope");
   const EncodableValue event = *result.success();
+  // Decoding is lenient, so exactness is checked on the bytes: the event is
+  // the canonical envelope of what it decodes to, nothing before or after.
+  Require(*Codec().EncodeSuccessEnvelope(&event) ==
+              std::vector<std::uint8_t>(message, message + size),
+          "an event with bytes beyond its envelope");
   const auto* map = std::get_if<EncodableMap>(&event);
   Require(map != nullptr && map->size() == 4,
           "an event that is not a map of 4");

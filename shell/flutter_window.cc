@@ -63,8 +63,10 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam,
 
   switch (message) {
     case WM_FONTCHANGE:
-      // A controller whose creation failed has no engine.
-      if (flutter_controller_ && flutter_controller_->engine() != nullptr) {
+      // A controller whose creation failed has no view, and its engine() is
+      // a handle that the embedding has already destroyed: never call
+      // through it.
+      if (flutter_controller_ && flutter_controller_->view() != nullptr) {
         flutter_controller_->engine()->ReloadSystemFonts();
       }
       break;

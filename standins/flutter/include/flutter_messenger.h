@@ -54,6 +54,28 @@ FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(
     const FlutterDesktopMessageResponseHandle* handle, const uint8_t* data,
     size_t data_length);
 
+// Adds a reference to |messenger| and returns it. The messenger lives while
+// its engine or any reference holds it.
+FLUTTER_EXPORT FlutterDesktopMessengerRef
+FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger);
+
+// Drops a reference taken with FlutterDesktopMessengerAddRef.
+FLUTTER_EXPORT void FlutterDesktopMessengerRelease(
+    FlutterDesktopMessengerRef messenger);
+
+// True while the messenger's engine is alive; false once the engine has been
+// destroyed, while references still hold the messenger.
+FLUTTER_EXPORT bool FlutterDesktopMessengerIsAvailable(
+    FlutterDesktopMessengerRef messenger);
+
+// Locks the messenger's mutex, so that its engine cannot go away until
+// FlutterDesktopMessengerUnlock; returns |messenger|.
+FLUTTER_EXPORT FlutterDesktopMessengerRef
+FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger);
+
+FLUTTER_EXPORT void FlutterDesktopMessengerUnlock(
+    FlutterDesktopMessengerRef messenger);
+
 // Installs the handler for |channel|; a null |callback| removes it.
 FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(
     FlutterDesktopMessengerRef messenger, const char* channel,

@@ -16,6 +16,15 @@ FLUTTER_EXPORT FlutterDesktopMessengerRef
 FlutterDesktopPluginRegistrarGetMessenger(
     FlutterDesktopPluginRegistrarRef registrar);
 
+// Called with the registrar when its engine goes away.
+typedef void (*FlutterDesktopOnPluginRegistrarDestroyed)(
+    FlutterDesktopPluginRegistrarRef);
+
+// Replaces the registrar's destruction handler; null removes it.
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarSetDestructionHandler(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopOnPluginRegistrarDestroyed callback);
+
 #if defined(__cplusplus)
 }  // extern "C"
 #endif

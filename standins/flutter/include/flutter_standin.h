@@ -25,6 +25,10 @@
 extern "C" {
 #endif
 
+// The exit code of a process that called the embedding with a destroyed
+// engine (see flutter_windows.h).
+#define FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT 0xDEADu
+
 // Called by a stand-in plugin library when its registration function runs, so
 // that a test can see which registrar reached which function.
 FLUTTER_EXPORT void FlutterDesktopStandinRecordPluginRegistration(

@@ -10,26 +10,34 @@
 #include "flutter_export.h"
 #include "flutter_messenger.h"
 #include "flutter_plugin_registrar.h"
+#include "flutter_texture_registrar.h"
 
 #if defined(__cplusplus)
 extern "C" {
 #endif
 
-typedef struct FlutterDesktopViewControllerState*
-    FlutterDesktopViewControllerRef;
+typedef struct FlutterDesktopViewController* FlutterDesktopViewControllerRef;
 typedef struct FlutterDesktopView* FlutterDesktopViewRef;
 typedef struct FlutterDesktopEngine* FlutterDesktopEngineRef;
+
+// The implicit view, the one a view controller makes, is 0.
+typedef int64_t FlutterDesktopViewId;
 
 typedef enum {
   NoPreference = 0,
   LowPowerPreference = 1,
+  HighPerformancePreference = 2,
 } FlutterDesktopGpuPreference;
 
 typedef enum {
-  DefaultPolicy = 0,
+  Default = 0,
   RunOnPlatformThread = 1,
   RunOnSeparateThread = 2,
 } FlutterDesktopUIThreadPolicy;
+
+typedef enum {
+  DefaultAccessibilityMode = 0,
+} FlutterDesktopAccessibilityMode;
 
 typedef struct {
   // Relative paths are taken from the folder of the running executable,
@@ -44,11 +52,18 @@ typedef struct {
   const char** dart_entrypoint_argv;
   FlutterDesktopGpuPreference gpu_preference;
   FlutterDesktopUIThreadPolicy ui_thread_policy;
-  // A third setting that newer embeddings carry; passed through unread.
-  int32_t reserved_setting;
+  // Passed through unread.
+  FlutterDesktopAccessibilityMode accessibility_mode;
 } FlutterDesktopEngineProperties;
 
 typedef void (*VoidCallback)(void* user_data);
+
+// A top-level window message handler of a plugin; returns true when it
+// consumed the message, with the value to return in |result|.
+typedef bool (*FlutterDesktopWindowProcCallback)(HWND hwnd, UINT message,
+                                                 WPARAM wparam, LPARAM lparam,
+                                                 void* user_data,
+                                                 LRESULT* result);
 
 // ---- View controller -------------------------------------------------------
 
@@ -69,16 +84,28 @@ FLUTTER_EXPORT FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(
 FLUTTER_EXPORT FlutterDesktopViewRef
 FlutterDesktopViewControllerGetView(FlutterDesktopViewControllerRef controller);
 
+// 0, the implicit view; -1 for a null controller.
+FLUTTER_EXPORT FlutterDesktopViewId FlutterDesktopViewControllerGetViewId(
+    FlutterDesktopViewControllerRef controller);
+
 FLUTTER_EXPORT void FlutterDesktopViewControllerForceRedraw(
     FlutterDesktopViewControllerRef controller);
 
-// Offers a message of the top-level window to the embedding. Returns true
-// when the embedding consumed it; |result| then holds the value to return.
+// Offers a message of the top-level window to the embedding: first to the
+// plugins' window procedure delegates, in the order they were registered.
+// Returns true when one of them, or the embedding, consumed it; |result| then
+// holds the value to return.
 FLUTTER_EXPORT bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
     FlutterDesktopViewControllerRef controller, HWND hwnd, UINT message,
     WPARAM wparam, LPARAM lparam, LRESULT* result);
 
 // ---- Engine ----------------------------------------------------------------
+//
+// An engine that has been destroyed (by FlutterDesktopEngineDestroy, or by a
+// view controller that was destroyed or failed to start) stays behind as a
+// tombstone: any later call with it writes a message to standard error and
+// ends the process with the exit code FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT
+// (flutter_standin.h), where the real embedding would touch freed memory.
 
 // The caller owns the result until it hands it to a view controller.
 FLUTTER_EXPORT FlutterDesktopEngineRef FlutterDesktopEngineCreate(
@@ -107,9 +134,50 @@ FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine);
 FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(
     FlutterDesktopEngineRef engine, VoidCallback callback, void* user_data);
 
+// Deprecated: the engine runs its own tasks. Returns the nanoseconds until
+// the next event that it would need to process: never, UINT64_MAX.
+FLUTTER_EXPORT uint64_t
+FlutterDesktopEngineProcessMessages(FlutterDesktopEngineRef engine);
+
+// Offers a message of a window that the engine does not own (for lifecycle
+// handling). The stand-in handles none: false.
+FLUTTER_EXPORT bool FlutterDesktopEngineProcessExternalWindowMessage(
+    FlutterDesktopEngineRef engine, HWND hwnd, UINT message, WPARAM wparam,
+    LPARAM lparam, LRESULT* result);
+
+FLUTTER_EXPORT FlutterDesktopTextureRegistrarRef
+FlutterDesktopEngineGetTextureRegistrar(FlutterDesktopEngineRef engine);
+
 // ---- View ------------------------------------------------------------------
 
 FLUTTER_EXPORT HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view);
+
+// ---- Plugin registrar ------------------------------------------------------
+
+// The view of the registrar's engine; null while it has none.
+FLUTTER_EXPORT FlutterDesktopViewRef FlutterDesktopPluginRegistrarGetView(
+    FlutterDesktopPluginRegistrarRef registrar);
+
+// |delegate| sees the top-level window's messages before the host does,
+// after the delegates registered earlier. Registering the same delegate
+// again replaces its user data.
+FLUTTER_EXPORT void
+FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate, void* user_data);
+
+FLUTTER_EXPORT void
+FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate);
+
+// ---- DPI -------------------------------------------------------------------
+
+// The DPI of the window, or of the monitor it is on; 96 when neither can be
+// asked.
+FLUTTER_EXPORT UINT FlutterDesktopGetDpiForHWND(HWND hwnd);
+
+FLUTTER_EXPORT UINT FlutterDesktopGetDpiForMonitor(HMONITOR monitor);
 
 // ---- Process ---------------------------------------------------------------
 

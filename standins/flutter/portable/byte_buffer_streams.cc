@@ -10,7 +10,7 @@ ByteBufferStreamReader::ByteBufferStreamReader(const uint8_t* bytes,
 
 uint8_t ByteBufferStreamReader::ReadByte() {
   if (location_ >= size_) {
-    Fail();
+    ReportInvalidRead();
     return 0;
   }
   return bytes_[location_++];
@@ -18,8 +18,7 @@ uint8_t ByteBufferStreamReader::ReadByte() {
 
 void ByteBufferStreamReader::ReadBytes(uint8_t* buffer, size_t length) {
   if (length > remaining()) {
-    Fail();
-    location_ = size_;
+    ReportInvalidRead();
     std::memset(buffer, 0, length);
     return;
   }
@@ -34,8 +33,8 @@ void ByteBufferStreamReader::ReadAlignment(uint8_t alignment) {
     return;
   }
   const size_t padding = (alignment - location_ % alignment) % alignment;
+  // Padding past the end is not a read; the read that follows reports it.
   if (padding > remaining()) {
-    Fail();
     location_ = size_;
     return;
   }

@@ -1,8 +1,32 @@
 #include "flutter/byte_streams.h"
 
+#include <flutter_standin_codec.h>
+
+#include <atomic>
 #include <cstring>
+#include <iostream>
+
+namespace flutter_standin {
+namespace {
+std::atomic<bool> g_diagnostics_enabled{true};
+}  // namespace
+
+void SetCodecDiagnosticsEnabled(bool enabled) {
+  g_diagnostics_enabled = enabled;
+}
+
+bool CodecDiagnosticsEnabled() { return g_diagnostics_enabled; }
+
+}  // namespace flutter_standin
 
 namespace flutter {
+
+void ByteStreamReader::ReportInvalidRead() {
+  failed_ = true;
+  if (flutter_standin::CodecDiagnosticsEnabled()) {
+    std::cerr << "Invalid read in StandardCodecByteStreamReader" << std::endl;
+  }
+}
 
 uint64_t ByteStreamReader::ReadLittleEndian(size_t byte_count) {
   uint8_t bytes[8] = {};

@@ -1,6 +1,9 @@
 #include "flutter/standard_codec_serializer.h"
 
+#include <flutter_standin_codec.h>
+
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -62,12 +65,14 @@ void WriteNumber(T value, ByteStreamWriter* stream) {
 }
 
 // Elements of a number list are aligned to their own size; bytes need none.
+// A count that the bytes left cannot hold is refused before anything is
+// allocated: the list reads as null, with one invalid-read line.
 template <typename T>
-std::vector<T> ReadNumberList(size_t count, ByteStreamReader* stream) {
+EncodableValue ReadNumberList(size_t count, ByteStreamReader* stream) {
   stream->ReadAlignment(sizeof(T));
-  if (stream->failed() || count > stream->remaining() / sizeof(T)) {
-    stream->Fail();
-    return {};
+  if (count > stream->remaining() / sizeof(T)) {
+    stream->ReportInvalidRead();
+    return EncodableValue();
   }
   std::vector<T> list(count);
   if constexpr (std::is_same_v<T, uint8_t>) {
@@ -77,7 +82,7 @@ std::vector<T> ReadNumberList(size_t count, ByteStreamReader* stream) {
       element = ReadNumber<T>(stream);
     }
   }
-  return list;
+  return EncodableValue(std::move(list));
 }
 
 template <typename T>
@@ -111,27 +116,31 @@ const StandardCodecSerializer& StandardCodecSerializer::GetInstance() {
 
 EncodableValue StandardCodecSerializer::ReadValue(
     ByteStreamReader* stream) const {
-  if (stream->failed()) {
-    return EncodableValue();
-  }
   const int depth = stream->nesting_depth() + 1;
   if (depth > kMaxNestingDepth) {
-    stream->Fail();
+    // Nothing at or below this level is read, so the stack stays bounded.
+    // Where this value ends is unknown, so the rest of the message is
+    // skipped: every value still to come reads past the end, as null.
+    if (flutter_standin::CodecDiagnosticsEnabled()) {
+      std::cerr << "Standard codec: a value nested deeper than "
+                << kMaxNestingDepth << " levels decodes as null, and so does "
+                << "the rest of the message." << std::endl;
+    }
+    stream->SkipToEnd();
     return EncodableValue();
   }
   stream->set_nesting_depth(depth);
   const uint8_t type = stream->ReadByte();
-  EncodableValue value =
-      stream->failed() ? EncodableValue() : ReadValueOfType(type, stream);
+  EncodableValue value = ReadValueOfType(type, stream);
   stream->set_nesting_depth(depth - 1);
-  if (stream->failed()) {
-    return EncodableValue();
-  }
   return value;
 }
 
 EncodableValue StandardCodecSerializer::ReadValueOfType(
     uint8_t type, ByteStreamReader* stream) const {
+  // A declared size larger than the bytes left is refused before any
+  // allocation (the value reads as null, with one invalid-read line), so that
+  // a lying size cannot ask for gigabytes. The position stays where it is.
   switch (type) {
     case kNull:
       return EncodableValue();
@@ -151,8 +160,8 @@ EncodableValue StandardCodecSerializer::ReadValueOfType(
     case kLargeInt:
     case kString: {
       const size_t length = ReadSize(stream);
-      if (stream->failed() || length > stream->remaining()) {
-        stream->Fail();
+      if (length > stream->remaining()) {
+        stream->ReportInvalidRead();
         return EncodableValue();
       }
       std::string text(length, '\0');
@@ -160,25 +169,25 @@ EncodableValue StandardCodecSerializer::ReadValueOfType(
       return EncodableValue(std::move(text));
     }
     case kUInt8List:
-      return EncodableValue(ReadNumberList<uint8_t>(ReadSize(stream), stream));
+      return ReadNumberList<uint8_t>(ReadSize(stream), stream);
     case kInt32List:
-      return EncodableValue(ReadNumberList<int32_t>(ReadSize(stream), stream));
+      return ReadNumberList<int32_t>(ReadSize(stream), stream);
     case kInt64List:
-      return EncodableValue(ReadNumberList<int64_t>(ReadSize(stream), stream));
+      return ReadNumberList<int64_t>(ReadSize(stream), stream);
     case kFloat64List:
-      return EncodableValue(ReadNumberList<double>(ReadSize(stream), stream));
+      return ReadNumberList<double>(ReadSize(stream), stream);
     case kFloat32List:
-      return EncodableValue(ReadNumberList<float>(ReadSize(stream), stream));
+      return ReadNumberList<float>(ReadSize(stream), stream);
     case kList: {
       const size_t count = ReadSize(stream);
       // Every element takes at least its type byte.
-      if (stream->failed() || count > stream->remaining()) {
-        stream->Fail();
+      if (count > stream->remaining()) {
+        stream->ReportInvalidRead();
         return EncodableValue();
       }
       EncodableList list;
       list.reserve(count);
-      for (size_t i = 0; i < count && !stream->failed(); ++i) {
+      for (size_t i = 0; i < count; ++i) {
         list.push_back(ReadValue(stream));
       }
       return EncodableValue(std::move(list));
@@ -186,21 +195,21 @@ EncodableValue StandardCodecSerializer::ReadValueOfType(
     case kMap: {
       const size_t count = ReadSize(stream);
       // Every entry takes at least two type bytes.
-      if (stream->failed() || count > stream->remaining() / 2) {
-        stream->Fail();
+      if (count > stream->remaining() / 2) {
+        stream->ReportInvalidRead();
         return EncodableValue();
       }
       EncodableMap map;
-      for (size_t i = 0; i < count && !stream->failed(); ++i) {
+      for (size_t i = 0; i < count; ++i) {
         EncodableValue key = ReadValue(stream);
         EncodableValue value = ReadValue(stream);
-        // A repeated key keeps its last value, as a map literal would.
-        map.insert_or_assign(std::move(key), std::move(value));
+        // A repeated key keeps its first value.
+        map.emplace(std::move(key), std::move(value));
       }
       return EncodableValue(std::move(map));
     }
     default:
-      stream->Fail();
+      // Unknown here; reading goes on with the next byte.
       return EncodableValue();
   }
 }

@@ -23,11 +23,7 @@ StandardMessageCodec::~StandardMessageCodec() = default;
 std::unique_ptr<EncodableValue> StandardMessageCodec::DecodeMessageInternal(
     const uint8_t* binary_message, const size_t message_size) const {
   ByteBufferStreamReader stream(binary_message, message_size);
-  EncodableValue value = serializer_->ReadValue(&stream);
-  if (stream.failed() || stream.remaining() != 0) {
-    return nullptr;
-  }
-  return std::make_unique<EncodableValue>(std::move(value));
+  return std::make_unique<EncodableValue>(serializer_->ReadValue(&stream));
 }
 
 std::unique_ptr<std::vector<uint8_t>>

@@ -13,10 +13,6 @@ namespace {
 constexpr uint8_t kSuccessEnvelope = 0;
 constexpr uint8_t kErrorEnvelope = 1;
 
-// Room for a typical event up front: the manual-controls event maps encode
-// to about 70 bytes, and growing from nothing would reallocate eight times.
-constexpr size_t kEnvelopeCapacity = 128;
-
 // `value`, or null when it is absent. Written as a conditional expression,
 // `value ? *value : EncodableValue()` would deep-copy the value first.
 const EncodableValue& ValueOrNull(const EncodableValue* value) {
@@ -50,13 +46,15 @@ StandardMethodCodec::DecodeMethodCallInternal(const uint8_t* message,
                                               size_t message_size) const {
   ByteBufferStreamReader stream(message, message_size);
   EncodableValue name = serializer_->ReadValue(&stream);
-  EncodableValue arguments = serializer_->ReadValue(&stream);
   std::string* method_name = std::get_if<std::string>(&name);
-  if (stream.failed() || stream.remaining() != 0 || method_name == nullptr) {
+  if (method_name == nullptr) {
     return nullptr;
   }
+  // A call without an arguments value reads past the end, which gives the
+  // null value; bytes after the arguments are ignored.
   return std::make_unique<MethodCall<EncodableValue>>(
-      *method_name, std::make_unique<EncodableValue>(std::move(arguments)));
+      *method_name,
+      std::make_unique<EncodableValue>(serializer_->ReadValue(&stream)));
 }
 
 std::unique_ptr<std::vector<uint8_t>>
@@ -76,7 +74,6 @@ std::unique_ptr<std::vector<uint8_t>>
 StandardMethodCodec::EncodeSuccessEnvelopeInternal(
     const EncodableValue* result) const {
   auto encoded = std::make_unique<std::vector<uint8_t>>();
-  encoded->reserve(kEnvelopeCapacity);
   ByteBufferStreamWriter stream(encoded.get());
   stream.WriteByte(kSuccessEnvelope);
   serializer_->WriteValue(ValueOrNull(result), &stream);
@@ -107,19 +104,13 @@ StandardMethodCodec::EncodeErrorEnvelopeInternal(
 bool StandardMethodCodec::DecodeAndProcessResponseEnvelopeInternal(
     const uint8_t* response, size_t response_size,
     MethodResult<EncodableValue>* result) const {
-  if (response_size == 0) {
-    if (result) {
-      result->NotImplemented();
-    }
-    return true;
-  }
+  // Lenient like every decoding: an empty envelope reads its type byte past
+  // the end as 0, a success, and its result as null. Whatever follows the
+  // values is ignored, a Dart side's stack trace after the details too.
   ByteBufferStreamReader stream(response, response_size);
   const uint8_t envelope = stream.ReadByte();
   if (envelope == kSuccessEnvelope) {
     EncodableValue value = serializer_->ReadValue(&stream);
-    if (stream.failed() || stream.remaining() != 0) {
-      return false;
-    }
     if (result) {
       if (value.IsNull()) {
         result->Success();
@@ -135,14 +126,7 @@ bool StandardMethodCodec::DecodeAndProcessResponseEnvelopeInternal(
   EncodableValue code = serializer_->ReadValue(&stream);
   EncodableValue message = serializer_->ReadValue(&stream);
   EncodableValue details = serializer_->ReadValue(&stream);
-  if (!stream.failed() && stream.remaining() != 0) {
-    EncodableValue stack_trace = serializer_->ReadValue(&stream);
-    if (!IsStringOrNull(stack_trace)) {
-      return false;
-    }
-  }
-  if (stream.failed() || stream.remaining() != 0 ||
-      !std::holds_alternative<std::string>(code) || !IsStringOrNull(message)) {
+  if (!std::holds_alternative<std::string>(code) || !IsStringOrNull(message)) {
     return false;
   }
   if (result) {

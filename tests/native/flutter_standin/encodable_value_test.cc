@@ -46,6 +46,24 @@ TEST(EncodableValue, AlternativesKeepTheirIndexOrder) {
   }
 }
 
+// As with the SDK, the converting constructor copies even from an rvalue, so
+// that what the host pays for building an event is what its users pay. The
+// moved-from map keeps its entries only if it was copied.
+TEST(EncodableValue, ConvertingConstructorCopiesEvenFromAnRvalue) {
+  EncodableMap map{{EncodableValue("deviceId"), EncodableValue(3)}};
+  std::string text(100, 't');
+  const EncodableValue from_map(std::move(map));
+  const EncodableValue from_text(std::move(text));
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(text.size(), 100u);
+  EXPECT_EQ(std::get<EncodableMap>(from_map).size(), 1u);
+
+  // Assignment still moves, for code that must not pay for the copy.
+  EncodableValue assigned;
+  assigned = std::move(text);
+  EXPECT_EQ(std::get<std::string>(assigned).size(), 100u);
+}
+
 TEST(EncodableValue, NullAndLongValue) {
   EXPECT_TRUE(EncodableValue().IsNull());
   EXPECT_FALSE(EncodableValue(false).IsNull());

@@ -20,6 +20,7 @@
 
 namespace {
 
+using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 using flutter::EventChannel;
@@ -38,6 +39,8 @@ struct HandlerLog {
   std::vector<std::unique_ptr<EventSink<>>> sinks;
   // Returned by the next OnListen.
   std::unique_ptr<StreamHandlerError<>> listen_error;
+  // Returned by the next OnCancel.
+  std::unique_ptr<StreamHandlerError<>> cancel_error;
   std::function<void()> during_listen;
   bool destroyed = false;
 };
@@ -76,7 +79,7 @@ class RecordingStreamHandler : public StreamHandler<> {
   std::unique_ptr<StreamHandlerError<>> OnCancelInternal(
       const EncodableValue* arguments) override {
     log_->calls.push_back("cancel " + Describe(arguments));
-    return nullptr;
+    return std::move(log_->cancel_error);
   }
 
  private:
@@ -148,6 +151,40 @@ TEST_F(EventChannelTest, ListenAgainCancelsTheOpenStreamWithoutArguments) {
             Bytes(ostrel::test::kNoActiveStreamEnvelope));
   EXPECT_EQ(log_->calls,
             (Calls{"listen null", "cancel absent", "listen 1", "cancel null"}));
+}
+
+// The error of the implicit cancel has no reply to go to: it is logged, and
+// the new stream opens all the same.
+TEST_F(EventChannelTest, ListenAgainLogsAnErrorOfTheImplicitCancel) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<EncodableValue> details;
+    std::string log;
+  };
+  Case cases[] = {
+      {"with details",
+       std::make_unique<EncodableValue>(
+           EncodableMap{{EncodableValue("left"),
+                         EncodableValue(EncodableList{EncodableValue(3),
+                                                      EncodableValue("x")})}}),
+       "Failed to cancel existing stream: busy, still sending, "
+       "{\"left\": [3, \"x\"]}\n"},
+      {"without details", nullptr,
+       "Failed to cancel existing stream: busy, still sending, no details\n"},
+  };
+  Deliver(Bytes(ostrel::test::kListenCall));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_->calls.clear();
+    log_->cancel_error = std::make_unique<StreamHandlerError<>>(
+        "busy", "still sending", std::move(c.details));
+    testing::internal::CaptureStderr();
+    const RecordingMessenger::Delivery delivery =
+        Deliver(MethodCallBytes("listen", EncodableValue(1)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+    EXPECT_EQ(delivery.reply, Bytes(ostrel::test::kNullSuccessEnvelope));
+    EXPECT_EQ(log_->calls, (Calls{"cancel absent", "listen 1"}));
+  }
 }
 
 TEST_F(EventChannelTest, SinkSendsEnvelopesOnTheChannelName) {
@@ -226,26 +263,44 @@ TEST_F(EventChannelTest, OtherMethodsGetAnEmptyReply) {
 }
 
 TEST_F(EventChannelTest, UndecodableMessagesAreReportedAndGetAnEmptyReply) {
-  std::vector<uint8_t> listen_with_trailing_byte =
-      Bytes(ostrel::test::kListenCall);
-  listen_with_trailing_byte.push_back(0x00);
-  const std::vector<std::vector<uint8_t>> messages = {
-      {},                                    // empty
-      {0xFF},                                // unknown type
-      {0x03, 0x01, 0x00, 0x00, 0x00, 0x00},  // method name is an int32
-      listen_with_trailing_byte,
+  const std::string unable =
+      std::string("Unable to construct method call from message on channel: ") +
+      kChannel + "\n";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> message;
+    std::string log;
   };
-  for (const std::vector<uint8_t>& message : messages) {
+  const Case cases[] = {
+      {"empty", {}, "Invalid read in StandardCodecByteStreamReader\n" + unable},
+      {"unknown type", {0xFF}, unable},
+      {"method name is an int32", {0x03, 0x01, 0x00, 0x00, 0x00, 0x00}, unable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
-    RecordingMessenger::Delivery delivery = Deliver(message);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("Unable to construct method call from message on "
-                          "channel: ") +
-                  kChannel + "\n");
+    RecordingMessenger::Delivery delivery = Deliver(c.message);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
     EXPECT_TRUE(delivery.reply_was_null);
     EXPECT_TRUE(delivery.reply.empty());
   }
   EXPECT_TRUE(log_->calls.empty());
+}
+
+// Decoding is lenient: a listen call with a byte after it, or without its
+// arguments value, is still a listen call.
+TEST_F(EventChannelTest, LenientlyDecodedCallsAreServed) {
+  std::vector<uint8_t> with_trailing_byte = Bytes(ostrel::test::kListenCall);
+  with_trailing_byte.push_back(0x00);
+  EXPECT_EQ(Deliver(with_trailing_byte).reply,
+            Bytes(ostrel::test::kNullSuccessEnvelope));
+  const std::vector<uint8_t> cancel_without_arguments = {0x07, 0x06, 'c', 'a',
+                                                         'n',  'c',  'e', 'l'};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Deliver(cancel_without_arguments).reply,
+            Bytes(ostrel::test::kNullSuccessEnvelope));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log_->calls, (Calls{"listen null", "cancel null"}));
 }
 
 TEST_F(EventChannelTest, NullStreamHandlerRemovesTheMessageHandler) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -41,7 +42,12 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"empty response", {}, {Kind::kNotImplemented, std::nullopt, "", ""}},
+      // The caller tells an empty reply from an envelope; the codec reads
+      // it leniently, its type byte past the end as 0.
+      {"empty response", {}, {Kind::kSuccess, std::nullopt, "", ""}},
+      {"success with a trailing byte",
+       {0x00, 0x01, 0x00},
+       {Kind::kSuccess, EncodableValue(true), "", ""}},
       {"success, null result",
        {0x00, 0x00},
        {Kind::kSuccess, std::nullopt, "", ""}},
@@ -60,6 +66,12 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
       {"error with a null stack trace",
        {0x01, 0x07, 0x01, 'c', 0x07, 0x01, 'm', 0x00, 0x00},
        {Kind::kError, std::nullopt, "c", "m"}},
+      {"error with a stack trace that is not a string",
+       {0x01, 0x07, 0x01, 'c', 0x00, 0x00, 0x01},
+       {Kind::kError, std::nullopt, "c", ""}},
+      {"error with a byte after the stack trace",
+       {0x01, 0x07, 0x01, 'c', 0x00, 0x00, 0x00, 0x00},
+       {Kind::kError, std::nullopt, "c", ""}},
   };
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   for (const Case& c : cases) {
@@ -69,6 +81,20 @@ TEST(StandardMethodCodec, ResponseEnvelopesReachTheResultOnce) {
         c.response.data(), c.response.size(), &result));
     EXPECT_EQ(result.outcomes(), std::vector<Outcome>{c.expected});
   }
+}
+
+// The SDK's codec grows the envelope by appending to an empty vector; a
+// stand-in that reserved room up front would flatter every benchmark.
+TEST(StandardMethodCodec, EnvelopesGrowFromAnEmptyVector) {
+  const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
+  const std::unique_ptr<std::vector<uint8_t>> success =
+      codec.EncodeSuccessEnvelope();
+  const std::unique_ptr<std::vector<uint8_t>> error =
+      codec.EncodeErrorEnvelope("e");
+  ASSERT_NE(success, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_LT(success->capacity(), 16u);
+  EXPECT_LT(error->capacity(), 16u);
 }
 
 TEST(StandardMethodCodec, ErrorEnvelopeWritesAnEmptyMessageAsNull) {
@@ -137,6 +163,11 @@ class PointSerializer : public StandardCodecSerializer {
   }
 };
 
+// The wrapper's templates default to EncodableValue, as the SDK's do.
+static_assert(std::is_same_v<MethodCall<>, MethodCall<EncodableValue>>);
+static_assert(std::is_same_v<flutter::MethodResult<>,
+                             flutter::MethodResult<EncodableValue>>);
+
 TEST(StandardMethodCodec, OneInstancePerSerializer) {
   static const PointSerializer point_serializer;
   const StandardCodecSerializer& standard =
@@ -187,10 +218,15 @@ TEST(StandardMethodCodec, CustomSerializerCarriesItsTypeInsideStandardOnes) {
   EXPECT_EQ(point->x, -1);
   EXPECT_EQ(point->y, 258);
 
-  // The standard codec knows no type 128.
-  EXPECT_FALSE(
+  // The standard codec knows no type 128: it reads as null, and the point's
+  // bytes after it are trailing bytes.
+  RecordingResult standard;
+  EXPECT_TRUE(
       StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
-          encoded->data(), encoded->size(), &decoded));
+          encoded->data(), encoded->size(), &standard));
+  const Outcome list_of_null{
+      Kind::kSuccess, EncodableValue(EncodableList{EncodableValue()}), "", ""};
+  EXPECT_EQ(standard.outcomes(), std::vector<Outcome>{list_of_null});
 }
 
 }  // namespace

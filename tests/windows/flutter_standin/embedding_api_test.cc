@@ -134,20 +134,36 @@ TEST_F(EmbeddingTest, OneRegistrarPerPluginNameReachesThePlugin) {
             nullptr);
 }
 
-TEST(EmbeddingFailureTest, MissingProjectFilesLeaveNoEngineAndNoView) {
+// As with the SDK, a failed controller keeps its engine(), whose handle the
+// embedding has already destroyed, and has no view.
+TEST(EmbeddingFailureTest, MissingProjectFilesLeaveADestroyedEngineAndNoView) {
   testing::internal::CaptureStderr();
   flutter::FlutterViewController controller(
       320, 200, flutter::DartProject(L"no_such_folder"));
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(controller.engine(), nullptr);
+  EXPECT_NE(controller.engine(), nullptr);
   EXPECT_EQ(controller.view(), nullptr);
   EXPECT_NE(errors.find("Failed to create view controller.\n"),
             std::string::npos)
       << errors;
-  // Calls on a failed controller are harmless.
+  // Calls on the controller itself are harmless.
   controller.ForceRedraw();
   EXPECT_EQ(controller.HandleTopLevelWindowProc(nullptr, WM_CLOSE, 0, 0),
             std::nullopt);
+}
+
+// A call through that engine would use freed memory with the real
+// embedding; the stand-in ends the process instead, saying why.
+TEST(EmbeddingFailureDeathTest, CallThroughTheEngineOfAFailedControllerEnds) {
+  const auto reload_fonts_after_failure = [] {
+    flutter::FlutterViewController controller(
+        320, 200, flutter::DartProject(L"no_such_folder"));
+    controller.engine()->ReloadSystemFonts();
+  };
+  EXPECT_EXIT(reload_fonts_after_failure(),
+              testing::ExitedWithCode(FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT),
+              "FlutterDesktopEngineReloadSystemFonts was called with an "
+              "engine that has already been destroyed");
 }
 
 TEST(EmbeddingFailureTest, EngineWithoutRunningEngineHandsOutNoRegistrar) {

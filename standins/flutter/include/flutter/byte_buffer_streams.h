@@ -18,6 +18,7 @@ class ByteBufferStreamReader : public ByteStreamReader {
   void ReadBytes(uint8_t* buffer, size_t length) override;
   void ReadAlignment(uint8_t alignment) override;
   size_t remaining() const override { return size_ - location_; }
+  void SkipToEnd() override { location_ = size_; }
 
  private:
   const uint8_t* bytes_;

@@ -7,8 +7,9 @@
 namespace flutter {
 
 // The source that a serializer reads values from. Reads never go out of
-// bounds: a read past the end yields zero bytes and leaves the stream failed,
-// so that a serializer can run to the end of a value and check failed() once.
+// bounds: a read past the end yields zero bytes, writes the invalid-read line
+// to standard error and leaves the position where it was, and reading goes
+// on. failed() records that it happened.
 class ByteStreamReader {
  public:
   ByteStreamReader() = default;
@@ -26,16 +27,25 @@ class ByteStreamReader {
   // allocation, so that a lying length cannot ask for gigabytes.
   virtual size_t remaining() const = 0;
 
+  // Moves past every byte not yet read; later reads are past the end.
+  virtual void SkipToEnd() {
+    while (remaining() > 0) ReadByte();
+  }
+
   // Little-endian, whatever the host's byte order.
   int32_t ReadInt32();
   int64_t ReadInt64();
   float ReadFloat();
   double ReadDouble();
 
-  // Set by a read past the end or by a reader that finds the content
-  // malformed; never cleared.
+  // Set by a read past the end, also one that a serializer refused before
+  // making it (ReportInvalidRead); never cleared.
   bool failed() const { return failed_; }
-  void Fail() { failed_ = true; }
+
+  // Writes "Invalid read in StandardCodecByteStreamReader" to standard error
+  // (unless flutter_standin::SetCodecDiagnosticsEnabled turned it off) and
+  // sets failed().
+  void ReportInvalidRead();
 
   // How many values are being read, one inside the other; lets a serializer
   // bound its recursion on hostile input.

@@ -64,7 +64,14 @@ class EncodableValue : public internal::EncodableValueVariant {
   using super::super;
   using super::operator=;
 
-  EncodableValue() = default;
+  explicit EncodableValue() = default;
+
+  // Initialises the variant from the named parameter, an lvalue, so that even
+  // an rvalue argument is copied: EncodableValue(std::move(map)) deep-copies
+  // the map, as it does with the SDK. Code that must not pay for the copy
+  // assigns instead (value = std::move(map)).
+  template <class T>
+  constexpr EncodableValue(T&& t) : super(t) {}
 
   // Without this, a string literal could decay to a pointer and pick the bool
   // alternative on compilers that predate the narrowing rules for variant.

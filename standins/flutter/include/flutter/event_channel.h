@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,12 @@
 #include "method_codec.h"
 
 namespace flutter {
+
+namespace internal {
+// One line's worth of text for a value: null, true, 5, "text", [1, 2],
+// {"key": 2.5}.
+std::string DescribeForLog(const EncodableValue& value);
+}  // namespace internal
 
 // A stream of events towards the other side, opened by its "listen" call and
 // closed by its "cancel" call. The channel object is only a way to install
@@ -85,9 +92,16 @@ class EventChannel {
       const std::string& method = call->method_name();
       if (method == "listen") {
         if (stream->listening) {
-          // The earlier stream ends without arguments; any error it reports
-          // has nobody to go to.
-          stream->handler->OnCancel(nullptr);
+          // The earlier stream ends without arguments; an error it reports
+          // has nobody to go to but the log.
+          std::unique_ptr<StreamHandlerError<T>> error =
+              stream->handler->OnCancel(nullptr);
+          if (error) {
+            std::cerr << "Failed to cancel existing stream: "
+                      << error->error_code << ", " << error->error_message
+                      << ", " << DescribeDetails(error->error_details.get())
+                      << std::endl;
+          }
         }
         stream->listening = true;
         std::unique_ptr<EventSink<T>> sink = std::make_unique<Sink>(*this);
@@ -105,6 +119,15 @@ class EventChannel {
         Reply(reply, EnvelopeFor(std::move(error)));
       } else {
         Reply(reply, nullptr);
+      }
+    }
+
+    static std::string DescribeDetails(const T* details) {
+      if (details == nullptr) return "no details";
+      if constexpr (std::is_same_v<T, EncodableValue>) {
+        return internal::DescribeForLog(*details);
+      } else {
+        return "details of an application type";
       }
     }
 

@@ -17,7 +17,7 @@ class FlutterViewController {
  public:
   // Creates the engine on |project|, starts it and makes a view of the given
   // size. When the embedding refuses, writes "Failed to create view
-  // controller." to standard error and has neither engine nor view.
+  // controller." to standard error and has no view.
   explicit FlutterViewController(int width, int height,
                                  const DartProject& project);
   virtual ~FlutterViewController();
@@ -25,7 +25,8 @@ class FlutterViewController {
   FlutterViewController(FlutterViewController const&) = delete;
   FlutterViewController& operator=(FlutterViewController const&) = delete;
 
-  // Null when creation failed.
+  // Non-null also when creation failed; its engine has then been destroyed
+  // already, and no call may go through it.
   FlutterEngine* engine() const { return engine_.get(); }
   // Null when creation failed.
   FlutterView* view() const { return view_.get(); }

@@ -18,7 +18,7 @@ class MessageCodec {
   MessageCodec(MessageCodec<T> const&) = delete;
   MessageCodec& operator=(MessageCodec<T> const&) = delete;
 
-  // Null when the bytes are not one well-formed message.
+  // Null when the codec cannot make a value of the bytes.
   std::unique_ptr<T> DecodeMessage(const uint8_t* binary_message,
                                    const size_t message_size) const {
     return DecodeMessageInternal(binary_message, message_size);

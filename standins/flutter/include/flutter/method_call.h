@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "encodable_value.h"
+
 namespace flutter {
 
 // A method name and its arguments, as carried on a method or event channel.
-template <typename T>
+template <typename T = EncodableValue>
 class MethodCall {
  public:
   MethodCall(const std::string& method_name, std::unique_ptr<T> arguments)

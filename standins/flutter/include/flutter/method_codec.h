@@ -54,9 +54,10 @@ class MethodCodec {
                                        error_details);
   }
 
-  // Hands the answer in an envelope to result: an empty response means that
-  // the method is not implemented. Returns false, and calls nothing, when the
-  // response is malformed.
+  // Hands the answer in an envelope to result. Returns false, and calls
+  // nothing, when the codec cannot make an answer of the bytes. An empty
+  // response, which the other side sends for a method it does not
+  // implement, is for the caller to notice before it decodes.
   bool DecodeAndProcessResponseEnvelope(const uint8_t* response,
                                         size_t response_size,
                                         MethodResult<T>* result) const {

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "encodable_value.h"
+
 namespace flutter {
 
 // Receives the outcome of a method call: a result, an error, or the news that
 // the other side does not implement the method.
-template <typename T>
+template <typename T = EncodableValue>
 class MethodResult {
  public:
   MethodResult() = default;

@@ -16,8 +16,9 @@ class StandardCodecSerializer {
  public:
   // The deepest level at which a value may sit while decoding: the outermost
   // value is at level 1, the elements of a list or map at level L are at
-  // level L + 1. Deeper input fails instead of growing the stack without
-  // bound; real messages stay far below this.
+  // level L + 1. A value deeper than this decodes as null without being
+  // read, instead of growing the stack without bound; real messages stay far
+  // below this.
   static constexpr int kMaxNestingDepth = 64;
 
   virtual ~StandardCodecSerializer();
@@ -28,8 +29,9 @@ class StandardCodecSerializer {
   // The process-wide serializer for the standard types only.
   static const StandardCodecSerializer& GetInstance();
 
-  // Reads one value, type byte first. On malformed input the stream is left
-  // failed and the value returned means nothing.
+  // Reads one value, type byte first. Decoding is lenient: bytes missing at
+  // the end read as zeros (with the invalid-read line), an unknown type byte
+  // reads as null, and a size larger than the bytes left reads as null.
   EncodableValue ReadValue(ByteStreamReader* stream) const;
 
   // Writes one value, type byte first. A value that the format cannot carry
@@ -41,9 +43,10 @@ class StandardCodecSerializer {
  protected:
   StandardCodecSerializer();
 
-  // Reads the payload of a value whose type byte has been read. Unknown type
-  // bytes fail the stream. A large integer (type 5) reads as its hexadecimal
-  // text, a string, since no alternative can hold it.
+  // Reads the payload of a value whose type byte has been read. An unknown
+  // type byte reads as null, and reading goes on with the next byte. A large
+  // integer (type 5) reads as its hexadecimal text, a string, since no
+  // alternative can hold it.
   virtual EncodableValue ReadValueOfType(uint8_t type,
                                          ByteStreamReader* stream) const;
 

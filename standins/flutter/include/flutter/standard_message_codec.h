@@ -12,7 +12,7 @@
 
 namespace flutter {
 
-// A message is exactly one value in the standard binary format.
+// A message is one value in the standard binary format.
 class StandardMessageCodec : public MessageCodec<EncodableValue> {
  public:
   // One codec per serializer for the life of the process; null means the
@@ -26,8 +26,9 @@ class StandardMessageCodec : public MessageCodec<EncodableValue> {
   StandardMessageCodec& operator=(StandardMessageCodec const&) = delete;
 
  protected:
-  // An empty message, trailing bytes after the value, or any malformed value
-  // decode to null.
+  // Never null: decoding is lenient (see StandardCodecSerializer::ReadValue).
+  // An empty message decodes to the null value, and bytes after the value
+  // are ignored.
   std::unique_ptr<EncodableValue> DecodeMessageInternal(
       const uint8_t* binary_message, const size_t message_size) const override;
 

@@ -32,8 +32,8 @@ class StandardMethodCodec : public MethodCodec<EncodableValue> {
   StandardMethodCodec& operator=(StandardMethodCodec const&) = delete;
 
  protected:
-  // The arguments of a decoded call are never null: absent arguments decode
-  // to a null value.
+  // Null only when the method name is not a string. The arguments of a
+  // decoded call are never null: absent arguments decode to a null value.
   std::unique_ptr<MethodCall<EncodableValue>> DecodeMethodCallInternal(
       const uint8_t* message, size_t message_size) const override;
 
@@ -49,8 +49,10 @@ class StandardMethodCodec : public MethodCodec<EncodableValue> {
       const std::string& error_code, const std::string& error_message,
       const EncodableValue* error_details) const override;
 
-  // Error envelopes may carry a trailing stack trace (string or null), which
-  // is accepted and dropped.
+  // An empty envelope is a success without a result. Bytes after the values,
+  // such as a Dart side's stack trace after the details, are ignored. False
+  // for an unknown envelope byte, and for an error whose code is not a string
+  // or whose message is neither a string nor null.
   bool DecodeAndProcessResponseEnvelopeInternal(
       const uint8_t* response, size_t response_size,
       MethodResult<EncodableValue>* result) const override;

@@ -2,9 +2,11 @@
 #include <flutter_standin.h>
 #include <flutter_windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/bridge.h"
@@ -34,20 +36,44 @@ std::map<UINT, LRESULT> ConsumedMessagesFromEnvironment() {
   return std::move(parsed.results);
 }
 
-FlutterDesktopViewControllerState* ControllerOfView(HWND view_window) {
+// Every engine handle that a caller passes comes through here. A destroyed
+// engine is never freed, so its handle still points at it, marked retired:
+// where the real embedding would read freed memory, this ends the process
+// with a message that says what happened.
+FlutterDesktopEngine* Live(FlutterDesktopEngineRef engine,
+                           const char* function) {
+  if (engine != nullptr && engine->retired()) {
+    std::cerr << "Flutter stand-in: " << function
+              << " was called with an engine that has already been destroyed "
+                 "(with the real embedding, a use of freed memory). Ending "
+                 "the process."
+              << std::endl;
+    TerminateProcess(GetCurrentProcess(),
+                     FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT);
+  }
+  return engine;
+}
+
+// Frees nothing: the engine object stays behind as the tombstone of its
+// handle.
+void Retire(FlutterDesktopEngine* engine) { engine->Retire(); }
+
+FlutterDesktopViewController* ControllerOfView(HWND view_window) {
   FlutterDesktopView* view = FlutterDesktopView::FromWindow(view_window);
   return view == nullptr
              ? nullptr
-             : static_cast<FlutterDesktopViewControllerState*>(view->owner());
+             : static_cast<FlutterDesktopViewController*>(view->owner());
 }
 
 }  // namespace
 
 FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
     int width, int height, FlutterDesktopEngineRef engine_ref) {
-  if (engine_ref == nullptr) return nullptr;
-  auto controller = std::make_unique<FlutterDesktopViewControllerState>();
-  controller->engine.reset(engine_ref);
+  if (Live(engine_ref, __func__) == nullptr) return nullptr;
+  // Owns the engine from here on, also when this fails: the engine is then
+  // destroyed with the controller.
+  auto controller = std::make_unique<FlutterDesktopViewController>();
+  controller->engine = engine_ref;
   FlutterDesktopEngine& engine = *controller->engine;
   if (!engine.Run(nullptr)) {
     engine.Observe("view_controller_create_failed", {"engine did not run"});
@@ -74,20 +100,23 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
 void FlutterDesktopViewControllerDestroy(
     FlutterDesktopViewControllerRef controller) {
   if (controller == nullptr) return;
-  if (controller->engine) {
-    controller->engine->Observe("view_controller_destroyed");
-  }
+  controller->engine->Observe("view_controller_destroyed");
   delete controller;
 }
 
 FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(
     FlutterDesktopViewControllerRef controller) {
-  return controller == nullptr ? nullptr : controller->engine.get();
+  return controller == nullptr ? nullptr : controller->engine;
 }
 
 FlutterDesktopViewRef FlutterDesktopViewControllerGetView(
     FlutterDesktopViewControllerRef controller) {
   return controller == nullptr ? nullptr : controller->view.get();
+}
+
+FlutterDesktopViewId FlutterDesktopViewControllerGetViewId(
+    FlutterDesktopViewControllerRef controller) {
+  return controller == nullptr ? -1 : 0;
 }
 
 void FlutterDesktopViewControllerForceRedraw(
@@ -98,14 +127,25 @@ void FlutterDesktopViewControllerForceRedraw(
 }
 
 bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
-    FlutterDesktopViewControllerRef controller, HWND /*hwnd*/, UINT message,
-    WPARAM /*wparam*/, LPARAM /*lparam*/, LRESULT* result) {
-  // The stand-in has no use of its own for the top-level window's messages;
-  // it consumes only those that a test asked it to.
+    FlutterDesktopViewControllerRef controller, HWND hwnd, UINT message,
+    WPARAM wparam, LPARAM lparam, LRESULT* result) {
   if (controller == nullptr) return false;
 #ifdef OSTREL_LATENCY_PROBE
   if (message == WM_INPUT) flutter_standin::NoteRawInputArrived();
 #endif
+  // A copy: a delegate may unregister itself, or another, while it runs.
+  const std::vector<flutter_standin::WindowProcDelegate> delegates =
+      controller->engine->window_proc_delegates();
+  for (const flutter_standin::WindowProcDelegate& delegate : delegates) {
+    LRESULT delegate_result = 0;
+    if (delegate.callback(hwnd, message, wparam, lparam, delegate.user_data,
+                          &delegate_result)) {
+      if (result != nullptr) *result = delegate_result;
+      return true;
+    }
+  }
+  // The stand-in has no use of its own for the top-level window's messages;
+  // it consumes only those that a test asked it to.
   const auto found = controller->consumed_messages.find(message);
   if (found == controller->consumed_messages.end()) return false;
   if (result != nullptr) *result = found->second;
@@ -125,34 +165,55 @@ FlutterDesktopEngineRef FlutterDesktopEngineCreate(
 }
 
 bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine) {
-  if (engine == nullptr) return false;
-  delete engine;
+  if (Live(engine, __func__) == nullptr) return false;
+  Retire(engine);
   return true;
 }
 
 bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine,
                              const char* entry_point) {
-  return engine != nullptr && engine->Run(entry_point);
+  return Live(engine, __func__) != nullptr && engine->Run(entry_point);
 }
 
 void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine) {
-  if (engine != nullptr) engine->ReloadSystemFonts();
+  if (Live(engine, __func__) != nullptr) engine->ReloadSystemFonts();
 }
 
 FlutterDesktopPluginRegistrarRef FlutterDesktopEngineGetPluginRegistrar(
     FlutterDesktopEngineRef engine, const char* plugin_name) {
-  return engine == nullptr ? nullptr : engine->GetRegistrar(plugin_name);
+  return Live(engine, __func__) == nullptr ? nullptr
+                                           : engine->GetRegistrar(plugin_name);
 }
 
 FlutterDesktopMessengerRef FlutterDesktopEngineGetMessenger(
     FlutterDesktopEngineRef engine) {
-  return engine == nullptr ? nullptr : engine->messenger();
+  return Live(engine, __func__) == nullptr ? nullptr : engine->messenger();
 }
 
 void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,
                                               VoidCallback callback,
                                               void* user_data) {
-  if (engine != nullptr) engine->SetNextFrameCallback(callback, user_data);
+  if (Live(engine, __func__) != nullptr) {
+    engine->SetNextFrameCallback(callback, user_data);
+  }
+}
+
+uint64_t FlutterDesktopEngineProcessMessages(FlutterDesktopEngineRef engine) {
+  Live(engine, __func__);
+  return UINT64_MAX;
+}
+
+bool FlutterDesktopEngineProcessExternalWindowMessage(
+    FlutterDesktopEngineRef engine, HWND /*hwnd*/, UINT /*message*/,
+    WPARAM /*wparam*/, LPARAM /*lparam*/, LRESULT* /*result*/) {
+  Live(engine, __func__);
+  return false;
+}
+
+FlutterDesktopTextureRegistrarRef FlutterDesktopEngineGetTextureRegistrar(
+    FlutterDesktopEngineRef engine) {
+  return Live(engine, __func__) == nullptr ? nullptr
+                                           : engine->texture_registrar();
 }
 
 HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view) {
@@ -168,6 +229,30 @@ void FlutterDesktopResyncOutputStreams() {
   if (flutter_standin::Bridge* bridge = flutter_standin::Bridge::ForProcess()) {
     bridge->Observe("output_streams_resynced");
   }
+}
+
+FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(
+    FlutterDesktopMessengerRef messenger) {
+  if (messenger != nullptr) messenger->AddRef();
+  return messenger;
+}
+
+void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
+  if (messenger != nullptr) messenger->Release();
+}
+
+bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
+  return messenger != nullptr && messenger->available();
+}
+
+FlutterDesktopMessengerRef FlutterDesktopMessengerLock(
+    FlutterDesktopMessengerRef messenger) {
+  if (messenger != nullptr) messenger->mutex().lock();
+  return messenger;
+}
+
+void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
+  if (messenger != nullptr) messenger->mutex().unlock();
 }
 
 bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
@@ -208,6 +293,99 @@ FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
   return engine == nullptr ? nullptr : engine->messenger();
 }
 
+void FlutterDesktopPluginRegistrarSetDestructionHandler(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopOnPluginRegistrarDestroyed callback) {
+  if (FlutterDesktopEngine::OwnerOf(registrar) != nullptr) {
+    registrar->destruction_handler = callback;
+  }
+}
+
+FlutterDesktopViewRef FlutterDesktopPluginRegistrarGetView(
+    FlutterDesktopPluginRegistrarRef registrar) {
+  FlutterDesktopEngine* engine = FlutterDesktopEngine::OwnerOf(registrar);
+  return engine == nullptr ? nullptr : engine->view();
+}
+
+void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate, void* user_data) {
+  if (FlutterDesktopEngine* engine = FlutterDesktopEngine::OwnerOf(registrar)) {
+    engine->AddWindowProcDelegate(delegate, user_data);
+  }
+}
+
+void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate) {
+  if (FlutterDesktopEngine* engine = FlutterDesktopEngine::OwnerOf(registrar)) {
+    engine->RemoveWindowProcDelegate(delegate);
+  }
+}
+
+FlutterDesktopTextureRegistrarRef FlutterDesktopRegistrarGetTextureRegistrar(
+    FlutterDesktopPluginRegistrarRef registrar) {
+  FlutterDesktopEngine* engine = FlutterDesktopEngine::OwnerOf(registrar);
+  return engine == nullptr ? nullptr : engine->texture_registrar();
+}
+
+int64_t FlutterDesktopTextureRegistrarRegisterExternalTexture(
+    FlutterDesktopTextureRegistrarRef texture_registrar,
+    const FlutterDesktopTextureInfo* info) {
+  return texture_registrar == nullptr ? -1 : texture_registrar->Register(info);
+}
+
+void FlutterDesktopTextureRegistrarUnregisterExternalTexture(
+    FlutterDesktopTextureRegistrarRef texture_registrar, int64_t texture_id,
+    void (*callback)(void* user_data), void* user_data) {
+  if (texture_registrar != nullptr) texture_registrar->Unregister(texture_id);
+  if (callback != nullptr) callback(user_data);
+}
+
+bool FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(
+    FlutterDesktopTextureRegistrarRef texture_registrar, int64_t texture_id) {
+  return texture_registrar != nullptr &&
+         texture_registrar->IsRegistered(texture_id);
+}
+
+UINT FlutterDesktopGetDpiForMonitor(HMONITOR monitor) {
+  // shcore's GetDpiForMonitor is there from Windows 8.1 on; looked up so
+  // that the DLL loads everywhere.
+  using GetDpiForMonitorFunction =
+      HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto get_dpi_for_monitor = [] {
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    return shcore == nullptr ? nullptr
+                             : reinterpret_cast<GetDpiForMonitorFunction>(
+                                   reinterpret_cast<void*>(GetProcAddress(
+                                       shcore, "GetDpiForMonitor")));
+  }();
+  constexpr int kEffectiveDpi = 0;
+  UINT dpi_x = 0, dpi_y = 0;
+  if (monitor != nullptr && get_dpi_for_monitor != nullptr &&
+      SUCCEEDED(get_dpi_for_monitor(monitor, kEffectiveDpi, &dpi_x, &dpi_y)) &&
+      dpi_x > 0) {
+    return dpi_x;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen == nullptr ? 0 : GetDeviceCaps(screen, LOGPIXELSX);
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+UINT FlutterDesktopGetDpiForHWND(HWND hwnd) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window =
+      reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (hwnd != nullptr && get_dpi_for_window != nullptr) {
+    const UINT dpi = get_dpi_for_window(hwnd);
+    if (dpi > 0) return dpi;
+  }
+  return FlutterDesktopGetDpiForMonitor(
+      MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY));
+}
+
 // ---- Stand-in only ---------------------------------------------------------
 
 void FlutterDesktopStandinRecordPluginRegistration(
@@ -228,7 +406,7 @@ void FlutterDesktopStandinRecordPluginRegistration(
 
 bool FlutterDesktopStandinGetCounters(HWND view,
                                       FlutterDesktopStandinCounters* counters) {
-  FlutterDesktopViewControllerState* controller = ControllerOfView(view);
+  FlutterDesktopViewController* controller = ControllerOfView(view);
   if (controller == nullptr || counters == nullptr) return false;
   *counters = controller->engine->counters();
   counters->frames_drawn = controller->view->frames_drawn();
@@ -237,7 +415,7 @@ bool FlutterDesktopStandinGetCounters(HWND view,
 
 bool FlutterDesktopStandinConsumeMessage(HWND view, UINT message,
                                          LRESULT result) {
-  FlutterDesktopViewControllerState* controller = ControllerOfView(view);
+  FlutterDesktopViewController* controller = ControllerOfView(view);
   if (controller == nullptr) return false;
   controller->consumed_messages[message] = result;
   return true;

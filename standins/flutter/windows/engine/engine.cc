@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 #ifdef OSTREL_LATENCY_PROBE
@@ -74,7 +75,7 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
   }
   engine->settings_[0] = static_cast<int32_t>(properties.gpu_preference);
   engine->settings_[1] = static_cast<int32_t>(properties.ui_thread_policy);
-  engine->settings_[2] = properties.reserved_setting;
+  engine->settings_[2] = static_cast<int32_t>(properties.accessibility_mode);
 
   const std::wstring base = flutter_standin::ExecutableFolder();
   engine->resolved_.assets =
@@ -99,19 +100,87 @@ FlutterDesktopEngine* FlutterDesktopEngine::OwnerOf(
 }
 
 FlutterDesktopEngine::FlutterDesktopEngine(flutter_standin::Bridge* bridge)
-    : bridge_(bridge), messenger_(this) {
+    : bridge_(bridge), messenger_(new FlutterDesktopMessenger(this)) {
   LiveEngines().push_back(this);
   if (bridge_ != nullptr) bridge_->SetReceiver(this);
 }
 
-FlutterDesktopEngine::~FlutterDesktopEngine() {
+FlutterDesktopEngine::~FlutterDesktopEngine() { Retire(); }
+
+void FlutterDesktopEngine::Retire() {
+  if (retired_) return;
+  retired_ = true;
   Observe("engine_destroyed");
-  if (bridge_ != nullptr && bridge_->receiver() == this) {
-    bridge_->SetReceiver(nullptr);
+  // Handlers first: a plugin may still ask its registrar for the messenger.
+  for (const auto& entry : registrars_) {
+    if (entry.second->destruction_handler != nullptr) {
+      entry.second->destruction_handler(entry.second.get());
+    }
   }
   auto& engines = LiveEngines();
   engines.erase(std::remove(engines.begin(), engines.end(), this),
                 engines.end());
+  registrars_.clear();
+  texture_registrar_.Close();
+  window_proc_delegates_.clear();
+  view_ = nullptr;
+  next_frame_callback_ = nullptr;
+  next_frame_user_data_ = nullptr;
+  if (bridge_ != nullptr && bridge_->receiver() == this) {
+    bridge_->SetReceiver(nullptr);
+  }
+  {
+    // A reply that runs on another thread under the messenger's lock sees
+    // the engine either whole or gone.
+    std::lock_guard<std::mutex> lock(messenger_->mutex());
+    messenger_->Detach();
+  }
+  messenger_->Release();
+}
+
+void FlutterDesktopEngine::AddWindowProcDelegate(
+    FlutterDesktopWindowProcCallback callback, void* user_data) {
+  if (callback == nullptr) return;
+  for (flutter_standin::WindowProcDelegate& delegate : window_proc_delegates_) {
+    if (delegate.callback == callback) {
+      delegate.user_data = user_data;
+      return;
+    }
+  }
+  window_proc_delegates_.push_back({callback, user_data});
+}
+
+void FlutterDesktopEngine::RemoveWindowProcDelegate(
+    FlutterDesktopWindowProcCallback callback) {
+  window_proc_delegates_.erase(
+      std::remove_if(window_proc_delegates_.begin(),
+                     window_proc_delegates_.end(),
+                     [callback](const flutter_standin::WindowProcDelegate& d) {
+                       return d.callback == callback;
+                     }),
+      window_proc_delegates_.end());
+}
+
+int64_t FlutterDesktopTextureRegistrar::Register(
+    const FlutterDesktopTextureInfo* info) {
+  if (closed_ || info == nullptr) return -1;
+  const bool usable = (info->type == kFlutterDesktopPixelBufferTexture &&
+                       info->pixel_buffer_config.callback != nullptr) ||
+                      (info->type == kFlutterDesktopGpuSurfaceTexture &&
+                       info->gpu_surface_config.callback != nullptr);
+  if (!usable) return -1;
+  const int64_t id = next_id_++;
+  textures_[id] = *info;
+  return id;
+}
+
+bool FlutterDesktopTextureRegistrar::Unregister(int64_t id) {
+  return textures_.erase(id) != 0;
+}
+
+void FlutterDesktopTextureRegistrar::Close() {
+  closed_ = true;
+  textures_.clear();
 }
 
 void FlutterDesktopEngine::Observe(const std::string& name,
@@ -200,7 +269,7 @@ void FlutterDesktopEngine::OnHostMessage(const std::string& channel,
   if (bridge_ == nullptr) {
     // Nobody plays the Dart side, so nobody listens: an empty answer, as for
     // a channel without a handler there.
-    if (reply_token != 0) messenger_.Answer(reply_token, nullptr, 0);
+    if (reply_token != 0) messenger_->Answer(reply_token, nullptr, 0);
     return;
   }
   bridge_->Send(
@@ -283,7 +352,7 @@ void FlutterDesktopEngine::Deliver(const Frame& frame) {
   flutter_standin::Bridge* const bridge = bridge_;
   // The bridge outlives every engine, so an answer that comes late still
   // finds it.
-  const bool delivered = messenger_.Deliver(
+  const bool delivered = messenger_->Deliver(
       channel, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
       [bridge, request_id](const uint8_t* data, size_t size) {
         bridge->Send(
@@ -300,7 +369,7 @@ void FlutterDesktopEngine::Deliver(const Frame& frame) {
 void FlutterDesktopEngine::Answer(const Frame& frame) {
   unsigned long long token = 0;
   if (frame.fields.size() != 2 || !ParseNumber(frame.fields[0], &token) ||
-      !messenger_.Answer(
+      !messenger_->Answer(
           token, reinterpret_cast<const uint8_t*>(frame.fields[1].data()),
           frame.fields[1].size())) {
     Observe("frame_refused", {"A"});

@@ -22,7 +22,32 @@
 struct FlutterDesktopPluginRegistrar {
   FlutterDesktopEngine* engine;
   std::string plugin_name;
+  FlutterDesktopOnPluginRegistrarDestroyed destruction_handler = nullptr;
 };
+
+// The engine's external textures: registrations only, nothing is drawn.
+struct FlutterDesktopTextureRegistrar {
+ public:
+  // -1 when |info| cannot be a texture or the engine is gone.
+  int64_t Register(const FlutterDesktopTextureInfo* info);
+  // False when |id| was not registered.
+  bool Unregister(int64_t id);
+  bool IsRegistered(int64_t id) const { return textures_.count(id) != 0; }
+  // The engine goes away: every texture is forgotten, and none is taken.
+  void Close();
+
+ private:
+  std::map<int64_t, FlutterDesktopTextureInfo> textures_;
+  int64_t next_id_ = 1;
+  bool closed_ = false;
+};
+
+namespace flutter_standin {
+struct WindowProcDelegate {
+  FlutterDesktopWindowProcCallback callback;
+  void* user_data;
+};
+}  // namespace flutter_standin
 
 struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
                               public flutter_standin::ViewObserver,
@@ -40,6 +65,13 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
 
   ~FlutterDesktopEngine() override;
 
+  // Ends the engine: the registrars' destruction handlers run, the registrars
+  // and textures go, and the messenger is cut off (it lives on while a
+  // reference holds it). The object itself is kept by the C interface as a
+  // tombstone, so that a later use of its handle is recognised.
+  void Retire();
+  bool retired() const { return retired_; }
+
   FlutterDesktopEngine(const FlutterDesktopEngine&) = delete;
   FlutterDesktopEngine& operator=(const FlutterDesktopEngine&) = delete;
 
@@ -48,7 +80,10 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
   // empty |entry_point| means the one in the properties.
   bool Run(const char* entry_point);
 
-  FlutterDesktopMessenger* messenger() { return &messenger_; }
+  FlutterDesktopMessenger* messenger() { return messenger_; }
+  FlutterDesktopTextureRegistrar* texture_registrar() {
+    return &texture_registrar_;
+  }
   FlutterDesktopPluginRegistrar* GetRegistrar(const char* plugin_name);
   void ReloadSystemFonts();
   void SetNextFrameCallback(VoidCallback callback, void* user_data);
@@ -56,6 +91,17 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
   // The view whose frames run the next-frame callback and which lists the
   // host's messages; null detaches it.
   void AttachView(FlutterDesktopView* view) { view_ = view; }
+  FlutterDesktopView* view() const { return view_; }
+
+  // The plugins' top-level window procedure delegates, in registration
+  // order.
+  void AddWindowProcDelegate(FlutterDesktopWindowProcCallback callback,
+                             void* user_data);
+  void RemoveWindowProcDelegate(FlutterDesktopWindowProcCallback callback);
+  const std::vector<flutter_standin::WindowProcDelegate>&
+  window_proc_delegates() const {
+    return window_proc_delegates_;
+  }
 
   void RecordConsumedMessage(UINT message);
   void RecordPluginRegistration(const FlutterDesktopPluginRegistrar& registrar,
@@ -92,8 +138,11 @@ struct FlutterDesktopEngine : public flutter_standin::MessengerObserver,
   void RunCommand(const flutter_standin::Frame& frame);
 
   flutter_standin::Bridge* const bridge_;
-  FlutterDesktopMessenger messenger_;
+  FlutterDesktopMessenger* messenger_;
+  FlutterDesktopTextureRegistrar texture_registrar_;
+  std::vector<flutter_standin::WindowProcDelegate> window_proc_delegates_;
   FlutterDesktopView* view_ = nullptr;
+  bool retired_ = false;
 
   // The properties as given.
   std::wstring assets_path_;

@@ -2,10 +2,17 @@
 
 #include <utility>
 
+void FlutterDesktopMessenger::Detach() {
+  observer_ = nullptr;
+  handlers_.clear();
+  pending_responses_.clear();
+  pending_replies_.clear();
+}
+
 void FlutterDesktopMessenger::SetCallback(
     const char* channel, FlutterDesktopMessageCallback callback,
     void* user_data) {
-  if (channel == nullptr) {
+  if (channel == nullptr || observer_ == nullptr) {
     return;
   }
   if (callback == nullptr) {
@@ -45,7 +52,8 @@ bool FlutterDesktopMessenger::Respond(
   const auto found =
       pending_responses_.find(reinterpret_cast<uintptr_t>(handle));
   if (found == pending_responses_.end()) {
-    observer_->OnResponseRefused();
+    // After Detach an answer has nobody to go to; it is dropped quietly.
+    if (observer_ != nullptr) observer_->OnResponseRefused();
     return false;
   }
   ResponseSink sink = std::move(found->second);
@@ -57,7 +65,8 @@ bool FlutterDesktopMessenger::Respond(
 bool FlutterDesktopMessenger::Send(const char* channel, const uint8_t* data,
                                    size_t size, FlutterDesktopBinaryReply reply,
                                    void* user_data) {
-  if (channel == nullptr || (data == nullptr && size != 0)) {
+  if (observer_ == nullptr || channel == nullptr ||
+      (data == nullptr && size != 0)) {
     return false;
   }
   uint64_t token = 0;

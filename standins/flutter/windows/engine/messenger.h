@@ -5,9 +5,11 @@
 
 #include <flutter_messenger.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace flutter_standin {
@@ -27,12 +29,30 @@ class MessengerObserver {
 
 }  // namespace flutter_standin
 
+// Reference counted: the engine holds the first reference, and callers may
+// add more (FlutterDesktopMessengerAddRef) to outlive the engine safely.
 struct FlutterDesktopMessenger {
  public:
   using ResponseSink = std::function<void(const uint8_t* data, size_t size)>;
 
   explicit FlutterDesktopMessenger(flutter_standin::MessengerObserver* observer)
       : observer_(observer) {}
+
+  void AddRef() { ++references_; }
+  // Deletes the messenger with the last reference. Only for a messenger made
+  // with new.
+  void Release() {
+    if (--references_ == 0) delete this;
+  }
+
+  std::mutex& mutex() { return mutex_; }
+
+  // Whether the engine is still there; false after Detach.
+  bool available() const { return observer_ != nullptr; }
+
+  // The engine goes away: handlers and waiting answers are dropped, and from
+  // now on nothing is delivered or sent. Callers hold the mutex.
+  void Detach();
 
   FlutterDesktopMessenger(const FlutterDesktopMessenger&) = delete;
   FlutterDesktopMessenger& operator=(const FlutterDesktopMessenger&) = delete;
@@ -70,6 +90,8 @@ struct FlutterDesktopMessenger {
   };
 
   flutter_standin::MessengerObserver* observer_;
+  std::atomic<int> references_{1};
+  std::mutex mutex_;
   std::map<std::string, Handler> handlers_;
   // Response handles are numbers dressed as pointers, never dereferenced.
   std::map<uintptr_t, ResponseSink> pending_responses_;

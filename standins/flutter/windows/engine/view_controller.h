@@ -11,15 +11,16 @@
 #include "engine/engine.h"
 #include "engine/view.h"
 
-struct FlutterDesktopViewControllerState {
-  // The view goes first: its frames call into the engine.
-  ~FlutterDesktopViewControllerState() {
-    if (engine) engine->AttachView(nullptr);
+struct FlutterDesktopViewController {
+  // The view goes first: its frames call into the engine. The engine is
+  // retired, not freed: its handle stays a tombstone.
+  ~FlutterDesktopViewController() {
+    if (engine != nullptr) engine->AttachView(nullptr);
     view.reset();
-    engine.reset();
+    if (engine != nullptr) engine->Retire();
   }
 
-  std::unique_ptr<FlutterDesktopEngine> engine;
+  FlutterDesktopEngine* engine = nullptr;
   std::unique_ptr<FlutterDesktopView> view;
   std::map<UINT, LRESULT> consumed_messages;
 };

@@ -13,9 +13,18 @@ void ForwardToHandler(FlutterDesktopMessengerRef messenger,
       *static_cast<const BinaryMessageHandler*>(user_data);
   const FlutterDesktopMessageResponseHandle* response_handle =
       message->response_handle;
-  BinaryReply reply = [messenger, response_handle](const uint8_t* data,
-                                                   size_t size) {
-    FlutterDesktopMessengerSendResponse(messenger, response_handle, data, size);
+  // The handler may keep the reply beyond the engine's life: a reference
+  // keeps the messenger, and the lock keeps the engine while it answers.
+  std::shared_ptr<FlutterDesktopMessenger> held(
+      FlutterDesktopMessengerAddRef(messenger), FlutterDesktopMessengerRelease);
+  BinaryReply reply = [held, response_handle](const uint8_t* data,
+                                              size_t size) {
+    FlutterDesktopMessengerRef locked = FlutterDesktopMessengerLock(held.get());
+    // Once the engine is gone the answer is dropped.
+    if (FlutterDesktopMessengerIsAvailable(locked)) {
+      FlutterDesktopMessengerSendResponse(locked, response_handle, data, size);
+    }
+    FlutterDesktopMessengerUnlock(locked);
   };
   handler(message->message, message->message_size, std::move(reply));
 }

@@ -25,7 +25,8 @@ FlutterEngine::FlutterEngine(const DartProject& project) {
       static_cast<FlutterDesktopGpuPreference>(project.gpu_preference());
   properties.ui_thread_policy =
       static_cast<FlutterDesktopUIThreadPolicy>(project.ui_thread_policy());
-  properties.reserved_setting = project.reserved_setting();
+  properties.accessibility_mode =
+      static_cast<FlutterDesktopAccessibilityMode>(project.reserved_setting());
   entrypoint_ = project.dart_entrypoint();
 
   engine_ = FlutterDesktopEngineCreate(&properties);

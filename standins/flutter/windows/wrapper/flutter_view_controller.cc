@@ -10,11 +10,10 @@ FlutterViewController::FlutterViewController(int width, int height,
   controller_ = FlutterDesktopViewControllerCreate(width, height,
                                                    engine_->RelinquishEngine());
   if (controller_ == nullptr) {
+    // As with the SDK: the embedding has destroyed the engine it was handed,
+    // yet engine() stays non-null, holding that handle. A call through it
+    // reaches the embedding's tombstone and ends the process.
     std::cerr << "Failed to create view controller." << std::endl;
-    // The embedding has already destroyed the engine it was handed; keeping
-    // the wrapper would leave a dangling handle behind engine().
-    engine_->ShutDown();
-    engine_.reset();
     return;
   }
   view_ = std::make_unique<FlutterView>(
