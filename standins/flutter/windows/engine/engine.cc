@@ -310,8 +310,8 @@ void FlutterDesktopEngine::OnFrameDrawn(int frame_number) {
   static const uint8_t kListen[] = {0x07, 0x06, 'l', 'i', 's',
                                     't',  'e',  'n', 0x00};
   for (const std::string& channel : std::exchange(channels_to_listen_, {})) {
-    messenger_.Deliver(channel, kListen, sizeof(kListen),
-                       [](const uint8_t*, size_t) {});
+    messenger_->Deliver(channel, kListen, sizeof(kListen),
+                        [](const uint8_t*, size_t) {});
   }
   if (next_frame_callback_ == nullptr) return;
   // Dropped before the call: the callback may install the next one.
