@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs cpu_benchmark.py in a Wine session of its own against the programs of
+# a build dir (default: build/windows of this tree, optimised with debug
+# info). The dir must hold the targets ostrel, vhid, ostrel_vhid_driver,
+# ostrel_e2e_foreground and wine_desktop_keeper; build them first, e.g.
+#
+#   cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --build build/windows -j 2 --target ostrel vhid \
+#     ostrel_vhid_driver ostrel_e2e_foreground wine_desktop_keeper
+#
+#   tests/e2e_controller/run_cpu_benchmark.sh [build dir] [--count N]
+#                                             [--interval-ms N] [--idle-s S]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build_dir=$root/build/windows
+if (($# > 0)) && [[ $1 != --* ]]; then
+  build_dir=$(cd "$1" && pwd)
+  shift
+fi
+state=$build_dir/wine-cpu-benchmark
+
+for exe in shell/ostrel.exe tests/windows/virtual_controller/vhid.exe \
+  tests/windows/e2e_controller/ostrel_e2e_foreground.exe \
+  tests/windows/wine_desktop_keeper.exe; do
+  if [[ ! -f $build_dir/$exe ]]; then
+    echo "run_cpu_benchmark: $build_dir/$exe is missing; build it first" >&2
+    exit 2
+  fi
+done
+
+corpus=$(sed -n 's/^OSTREL_CORPUS_DIR:PATH=//p' "$build_dir/CMakeCache.txt")
+echo "build: $build_dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' \
+  "$build_dir/CMakeCache.txt"))"
+trap 'tests/wine/session.sh stop "$state"' EXIT
+tests/wine/session.sh start "$state" \
+  "$build_dir/tests/windows/wine_desktop_keeper.exe"
+OSTREL_WINE_TIMEOUT=${OSTREL_WINE_TIMEOUT:-900} tests/wine/run_in_wine.sh \
+  "$state" /usr/bin/python3 -B "$root/tests/e2e_controller/cpu_benchmark.py" \
+  --ostrel-exe "$build_dir/shell/ostrel.exe" \
+  --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe" \
+  --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe" \
+  --corpus "$corpus" "$@"
