@@ -117,7 +117,12 @@ const StandardCodecSerializer& StandardCodecSerializer::GetInstance() {
 EncodableValue StandardCodecSerializer::ReadValue(
     ByteStreamReader* stream) const {
   const int depth = stream->nesting_depth() + 1;
-  if (depth > kMaxNestingDepth) {
+  const uint8_t type = stream->ReadByte();
+  // Only a list or a map nests further. A plain value one level below the
+  // deepest container is read, so that the null standing for a value that
+  // was too deep reads back as the same null when the value is encoded and
+  // decoded again.
+  if (depth > kMaxNestingDepth && (type == kList || type == kMap)) {
     // Nothing at or below this level is read, so the stack stays bounded.
     // Where this value ends is unknown, so the rest of the message is
     // skipped: every value still to come reads past the end, as null.
@@ -130,7 +135,6 @@ EncodableValue StandardCodecSerializer::ReadValue(
     return EncodableValue();
   }
   stream->set_nesting_depth(depth);
-  const uint8_t type = stream->ReadByte();
   EncodableValue value = ReadValueOfType(type, stream);
   stream->set_nesting_depth(depth - 1);
   return value;

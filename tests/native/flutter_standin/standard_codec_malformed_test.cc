@@ -217,6 +217,29 @@ void Unwrap(const EncodableValue& value, int* lists,
   *innermost = at;
 }
 
+// The null that stands for a value nested too deeply reads back as the same
+// null, so a decoded message encodes and decodes to itself. Here a map's
+// first key on the wire (an empty map) sorts after its second (lists past
+// the limit), so on the way back it follows the null.
+TEST(StandardCodecMalformed, WhatDecodedPastTheLimitDecodesAgainToItself) {
+  constexpr int kLimit = StandardCodecSerializer::kMaxNestingDepth;
+  std::vector<uint8_t> bytes = {0x0D, 0x02, 0x0D, 0x00, 0x01};
+  const std::vector<uint8_t> deep_key = NestedLists(kLimit + 1, 0x01);
+  bytes.insert(bytes.end(), deep_key.begin(), deep_key.end());
+  bytes.push_back(0x01);
+  const StandardMessageCodec& codec = StandardMessageCodec::GetInstance();
+  testing::internal::CaptureStderr();
+  const std::unique_ptr<EncodableValue> first = codec.DecodeMessage(bytes);
+  ASSERT_NE(first, nullptr);
+  const std::unique_ptr<std::vector<uint8_t>> encoded =
+      codec.EncodeMessage(*first);
+  const std::unique_ptr<EncodableValue> second = codec.DecodeMessage(*encoded);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(*second, *first);
+  EXPECT_EQ(std::get<flutter::EncodableMap>(*first).size(), 2u);
+}
+
 TEST(StandardCodecMalformed, ValuesDeeperThanTheLimitAreNotRead) {
   constexpr int kLimit = StandardCodecSerializer::kMaxNestingDepth;
   struct DepthCase {
@@ -228,8 +251,10 @@ TEST(StandardCodecMalformed, ValuesDeeperThanTheLimitAreNotRead) {
   const DepthCase cases[] = {
       {"true at the limit", NestedLists(kLimit - 1, 0x01), kLimit - 1,
        EncodableValue(true)},
+      // A plain value nests nothing further, so it is read one level below
+      // the deepest list.
       {"true one level past the limit", NestedLists(kLimit, 0x01), kLimit,
-       EncodableValue()},
+       EncodableValue(true)},
       {"a list one level past the limit", NestedLists(kLimit + 1, 0x01), kLimit,
        EncodableValue()},
       // Deep enough to overflow the stack of a decoder without a bound.
