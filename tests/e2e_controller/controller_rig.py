@@ -83,10 +83,11 @@ class Pad:
 
     # ---- acting on the device ----------------------------------------------
 
-    def plug(self, product=None, version=None):
+    def plug(self, product=None, version=None, product_delay_ms=None):
         vid, pid = DEVICES[self.name]
         self.rig.vhid.plug(self.descriptor_path, vid, pid, self.instance,
-                           product=product, version=version)
+                           product=product, version=version,
+                           product_delay_ms=product_delay_ms)
         self.plugged = True
 
     def feed(self, *reports, decoded=None):
@@ -94,6 +95,18 @@ class Pad:
         each when the caller has it (corpus reports)."""
         reports = [bytes(r) for r in reports]
         self.rig.vhid.feed(self.instance, *reports)
+        self._expect(reports, decoded)
+
+    def feed_later(self, delay_ms, interval_ms, *reports):
+        """Has the driver feed the reports itself, the first after delay_ms
+        and the next ones interval_ms apart (VhidSession.feed_later);
+        returns at once. Their events are expected as if fed now."""
+        reports = [bytes(r) for r in reports]
+        self.rig.vhid.feed_later(self.instance, delay_ms, interval_ms,
+                                 *reports)
+        self._expect(reports, None)
+
+    def _expect(self, reports, decoded):
         for i, report in enumerate(reports):
             reading = decoded[i] if decoded else self.decoded(report)
             self.model.packet([reading])

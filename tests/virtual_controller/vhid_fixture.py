@@ -9,6 +9,7 @@ Every wait has a timeout and waits for a condition, never for a fixed time.
 """
 
 import os
+import re
 import queue
 import subprocess
 import tempfile
@@ -93,12 +94,16 @@ class VhidSession:
         raise RuntimeError(f"unexpected answer to {line!r}: {answer!r}")
 
     def plug(self, descriptor_path, vid, pid, instance, product=None,
-             timeout=DEFAULT_TIMEOUT, version=None):
-        """Plugs a controller; returns its HID interface path once usable."""
+             timeout=DEFAULT_TIMEOUT, version=None, product_delay_ms=None):
+        """Plugs a controller; returns its HID interface path once usable.
+        With product_delay_ms the device holds each request for its product
+        string that long before it answers."""
         args = ["plug", _windows_path(descriptor_path), f"{vid:04x}",
                 f"{pid:04x}", instance]
         if product is not None:
             args += ["--product", product]
+        if product_delay_ms is not None:
+            args += ["--product-delay-ms", int(product_delay_ms)]
         if version is not None:
             args += ["--version", f"{version:04x}"]
         args += ["--timeout-ms", int(timeout * 1000)]
@@ -115,6 +120,20 @@ class VhidSession:
                               _windows_path(reports_path),
                               "--interval-ms", interval_ms)
         return [int(stamp.split("=", 1)[1]) for stamp in answer.split()]
+
+    def feed_later(self, instance, delay_ms, interval_ms, *reports):
+        """Has the driver feed the reports itself, the first after delay_ms
+        and the next ones interval_ms apart; returns at once. They get
+        through while the device host is held up by a stalled request."""
+        return self.command("feed-later", instance, int(delay_ms),
+                            int(interval_ms),
+                            *(hex_bytes(report) for report in reports))
+
+    def scheduled_feed_failures(self):
+        found = re.search(r"\bscheduled_feed_failures=(\d+)", self.list())
+        if found is None:
+            raise RuntimeError("the driver does not report scheduled feeds")
+        return int(found.group(1))
 
     def unplug(self, instance):
         return self.command("unplug", instance)

@@ -1,5 +1,6 @@
 #include "control_device.h"
 
+#include "scheduled_feeds.h"
 #include "vhid_protocol.h"
 #include "virtual_device.h"
 
@@ -35,6 +36,19 @@ NTSTATUS Feed(PIRP irp, ULONG input_length) {
       irp, DeviceTableFeed(request->instance, bytes, request->length), 0);
 }
 
+NTSTATUS FeedLater(PIRP irp, ULONG input_length) {
+  if (input_length < sizeof(ScheduledFeedRequest)) {
+    return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+  }
+  const auto* request =
+      static_cast<const ScheduledFeedRequest*>(irp->AssociatedIrp.SystemBuffer);
+  const auto* body = reinterpret_cast<const UCHAR*>(request + 1);
+  return Complete(irp,
+                  ScheduleFeeds(*request, body,
+                                input_length - sizeof(ScheduledFeedRequest)),
+                  0);
+}
+
 NTSTATUS List(PIRP irp, ULONG output_length) {
   if (output_length < sizeof(DeviceList)) {
     return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
@@ -42,6 +56,7 @@ NTSTATUS List(PIRP irp, ULONG output_length) {
   auto* list = static_cast<DeviceList*>(irp->AssociatedIrp.SystemBuffer);
   RtlZeroMemory(list, sizeof(DeviceList));
   DeviceTableList(list);
+  list->scheduled_feed_failures = ScheduledFeedFailures();
   return Complete(irp, STATUS_SUCCESS, sizeof(DeviceList));
 }
 
@@ -51,6 +66,8 @@ NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT, PIRP irp) {
   switch (parameters.IoControlCode) {
     case kIoctlFeed:
       return Feed(irp, parameters.InputBufferLength);
+    case kIoctlFeedLater:
+      return FeedLater(irp, parameters.InputBufferLength);
     case kIoctlList:
       return List(irp, parameters.OutputBufferLength);
     default:

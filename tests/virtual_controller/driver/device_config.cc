@@ -124,6 +124,12 @@ NTSTATUS LoadDeviceConfig(PDEVICE_OBJECT physical_device,
   }
 
   ReadProduct(key.get(), device);
+  ULONG delay_ms = 0;
+  device->product_delay_ms =
+      ReadDword(key.get(), kValueProductDelayMs, &delay_ms) &&
+              delay_ms <= kMaxProductDelayMs
+          ? delay_ms
+          : 0;
   return STATUS_SUCCESS;
 }
 

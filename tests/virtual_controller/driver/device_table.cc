@@ -252,6 +252,8 @@ void DeviceTableList(DeviceList* list) {
     state.queued_reports = device->queue_count;
     state.delivered_reports = device->delivered_reports;
     state.dropped_reports = device->dropped_reports;
+    state.product_requests =
+        static_cast<unsigned long>(device->product_requests);
   }
 }
 

@@ -5,6 +5,8 @@
 #include "device_extension.h"
 #include "hid_minidriver.h"
 #include "hid_requests.h"
+#include "product_hold.h"
+#include "scheduled_feeds.h"
 
 namespace vhid {
 namespace {
@@ -78,12 +80,18 @@ NTSTATUS NTAPI DispatchPower(PDEVICE_OBJECT device_object, PIRP irp) {
   return PoCallDriver(DeviceFromObject(device_object)->lower, irp);
 }
 
-VOID NTAPI Unload(PDRIVER_OBJECT) { DeleteControlDevice(); }
+VOID NTAPI Unload(PDRIVER_OBJECT) {
+  DeleteControlDevice();
+  ScheduledFeedsWaitAll();
+  ProductHoldClose();
+}
 
 }  // namespace
 
 NTSTATUS Initialize(PDRIVER_OBJECT driver, PUNICODE_STRING registry_path) {
   DeviceTableInitialize();
+  ScheduledFeedsInitialize();
+  ProductHoldInitialize();
   driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
   driver->MajorFunction[IRP_MJ_POWER] = DispatchPower;
   driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = DispatchHidRequest;

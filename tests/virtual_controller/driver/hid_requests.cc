@@ -2,6 +2,7 @@
 
 #include "device_extension.h"
 #include "hid_minidriver.h"
+#include "product_hold.h"
 
 namespace vhid {
 namespace {
@@ -55,7 +56,7 @@ ULONG FormatSerial(ULONG instance, wchar_t* out) {
   return length;
 }
 
-NTSTATUS GetString(const VirtualDevice& device, PIRP irp, ULONG capacity,
+NTSTATUS GetString(VirtualDevice& device, PIRP irp, ULONG capacity,
                    ULONG_PTR request) {
   static const wchar_t kManufacturer[] = L"Ostrel";
   wchar_t serial[32];
@@ -67,6 +68,8 @@ NTSTATUS GetString(const VirtualDevice& device, PIRP irp, ULONG capacity,
       break;
     case kHidStringProduct:
     case kWineHidStringProduct:
+      HoldProductAnswer(device.product_delay_ms);
+      InterlockedIncrement(&device.product_requests);
       text = device.product;
       break;
     case kHidStringSerialNumber:

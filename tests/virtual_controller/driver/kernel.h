@@ -14,6 +14,13 @@ extern "C" {
 NTSTATUS NTAPI IoCreateDriver(PUNICODE_STRING name,
                               PDRIVER_INITIALIZE initialize);
 VOID NTAPI IoDeleteDriver(PDRIVER_OBJECT driver);
+NTSTATUS NTAPI ZwWaitForSingleObject(HANDLE handle, BOOLEAN alertable,
+                                     PLARGE_INTEGER timeout);
+NTSTATUS NTAPI ZwCreateEvent(PHANDLE event, ACCESS_MASK access,
+                             POBJECT_ATTRIBUTES attributes, EVENT_TYPE type,
+                             BOOLEAN initial_state);
+NTSTATUS NTAPI ZwSetEvent(HANDLE event, PLONG previous_state);
+NTSTATUS NTAPI ZwClearEvent(HANDLE event);
 }
 
 namespace vhid {

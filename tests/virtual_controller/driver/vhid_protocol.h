@@ -28,6 +28,26 @@ constexpr wchar_t kValueProductId[] = L"VhidProductId";    // REG_DWORD
 constexpr wchar_t kValueVersion[] = L"VhidVersion";        // REG_DWORD
 constexpr wchar_t kValueProduct[] = L"VhidProduct";        // REG_SZ
 constexpr wchar_t kValueDescriptor[] = L"VhidDescriptor";  // REG_BINARY
+// Optional: the device holds each request for its product string, as a
+// device or hub that stalls string requests does, until the release event
+// below is set or this many ms have passed. 0 or absent: it answers at once.
+// hidclass waits for the answer on the thread that dispatches every request
+// of the driver's devices and of the control device, so nothing else gets
+// through meanwhile except scheduled feeds (kIoctlFeedLater).
+constexpr wchar_t kValueProductDelayMs[] = L"VhidProductDelayMs";  // REG_DWORD
+
+// A manual-reset event: set, it lets held product-string requests go; vhid.exe
+// resets it when it plugs a device that holds them. Named so that setting it
+// needs no request to the device host, which may be held up.
+constexpr wchar_t kReleaseProductsKernelName[] =
+    L"\\BaseNamedObjects\\OstrelVhidReleaseProducts";
+constexpr wchar_t kReleaseProductsUserName[] =
+    L"Global\\OstrelVhidReleaseProducts";
+// A manual-reset event that the driver keeps set while it holds a
+// product-string request.
+constexpr wchar_t kProductHeldKernelName[] =
+    L"\\BaseNamedObjects\\OstrelVhidProductHeld";
+constexpr wchar_t kProductHeldUserName[] = L"Global\\OstrelVhidProductHeld";
 
 // The HID descriptor carries the report descriptor's length in 16 bits.
 constexpr unsigned long kMaxDescriptorLength = 0xFFFF;
@@ -39,6 +59,7 @@ constexpr unsigned long kMaxInstance = 9999;
 constexpr unsigned long kMaxQueuedReports = 256;
 constexpr unsigned long kMaxReportLength = 4096;
 constexpr unsigned long kMaxProductChars = 63;
+constexpr unsigned long kMaxProductDelayMs = 60000;
 
 constexpr unsigned long ControlCode(unsigned long function) {
   // CTL_CODE(FILE_DEVICE_UNKNOWN, function, METHOD_BUFFERED, FILE_ANY_ACCESS)
@@ -57,6 +78,25 @@ struct FeedRequest {
   unsigned long length;
 };
 
+// Input: ScheduledFeedRequest followed by `count` reports, each an unsigned
+// long length and that many bytes. Completes at once; a thread of the
+// driver then feeds the first report after `delay_ms` and each next one
+// `interval_ms` after the one before. Feeding so needs no request of the
+// caller's at the time, so it goes on while the device host is held up by
+// another request (see kValueProductDelayMs).
+constexpr unsigned long kIoctlFeedLater = ControlCode(0x802);
+
+struct ScheduledFeedRequest {
+  unsigned long instance;
+  unsigned long delay_ms;
+  unsigned long interval_ms;
+  unsigned long count;
+};
+
+constexpr unsigned long kMaxScheduledBatches = 16;
+constexpr unsigned long kMaxScheduledReports = 1000;
+constexpr unsigned long kMaxScheduleDelayMs = 60000;
+
 // DeviceState::flags
 constexpr unsigned long kStateReading = 1;      // hidclass has asked for input
 constexpr unsigned long kStateReadPending = 2;  // a read waits for a report
@@ -73,6 +113,8 @@ struct DeviceState {
   unsigned long delivered_reports;
   // Reports fed and accepted that the driver later could not deliver.
   unsigned long dropped_reports;
+  // Requests for the product string answered.
+  unsigned long product_requests;
 };
 
 constexpr unsigned long kMaxListedDevices = 64;
@@ -80,6 +122,8 @@ constexpr unsigned long kMaxListedDevices = 64;
 struct DeviceList {
   unsigned long total;   // devices the driver serves
   unsigned long listed;  // entries filled in below
+  // Scheduled reports (kIoctlFeedLater) that could not be fed in time.
+  unsigned long scheduled_feed_failures;
   DeviceState devices[kMaxListedDevices];
 };
 

@@ -28,6 +28,9 @@ struct VirtualDevice {
   UCHAR* report_descriptor;
   ULONG report_descriptor_length;
   WCHAR product[kMaxProductChars + 1];
+  ULONG product_delay_ms;
+  // Answered requests for the product string.
+  volatile LONG product_requests;
   // From the report descriptor; when it cannot be parsed, only hidclass's
   // read buffer bounds a fed report.
   bool lengths_known;

@@ -20,12 +20,22 @@ const char kUsage[] =
     "usage: vhid <command> [arguments]\n"
     "  plug <descriptor.hex> <vid> <pid> <instance> [--product NAME]\n"
     "       [--version HEX] [--driver PATH.sys] [--timeout-ms N]\n"
-    "      plug in a virtual controller; prints its HID interface path\n"
+    "       [--product-delay-ms N]\n"
+    "      plug in a virtual controller; prints its HID interface path;\n"
+    "      with --product-delay-ms it holds each request for its product\n"
+    "      string N ms, and the device host with it\n"
     "  feed <instance> <report> [<report>...]\n"
     "      hand reports (hex bytes, report ID first if the descriptor has\n"
     "      IDs) to the controller, in order; prints qpc=<ticks> per report\n"
     "  feed-file <instance> <reports.txt> [--interval-ms N]\n"
     "      feed every report line of a file, N ms apart (default 0)\n"
+    "  feed-later <instance> <delay-ms> <interval-ms> <report>...\n"
+    "      have the driver feed the reports itself, the first after the\n"
+    "      delay, the next ones the interval apart; returns at once\n"
+    "  release-products\n"
+    "      let the held product-string requests go (see --product-delay-ms)\n"
+    "  product-held\n"
+    "      held=1 while a device holds a product-string request, else held=0\n"
     "  unplug <instance> [--timeout-ms N]\n"
     "  list\n"
     "      controllers the driver serves and their registrations\n"
@@ -182,7 +192,9 @@ bool RemoveInstance(unsigned long instance, DWORD timeout_ms, int* removed,
 
 bool Plug(const std::vector<std::string>& args, std::string* result) {
   Arguments parsed;
-  if (!SplitArguments(args, {"product", "version", "driver", "timeout-ms"},
+  if (!SplitArguments(args,
+                      {"product", "product-delay-ms", "version", "driver",
+                       "timeout-ms"},
                       &parsed, result) ||
       !ExpectPositional(parsed, 4, "plug", result)) {
     return false;
@@ -210,6 +222,18 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
   if (parsed.options.count("version") != 0 &&
       !ParseHex16(parsed.options["version"], "version", &request.version,
                   result)) {
+    return false;
+  }
+  if (parsed.options.count("product-delay-ms") != 0 &&
+      !ParseNumber(parsed.options["product-delay-ms"], 10, kMaxProductDelayMs,
+                   &request.product_delay_ms)) {
+    *result = "--product-delay-ms must be 0.." +
+              std::to_string(kMaxProductDelayMs) + " ms";
+    return false;
+  }
+  // A device that holds its product string holds it until released anew.
+  if (request.product_delay_ms != 0 &&
+      !SetNamedEvent(kReleaseProductsUserName, false, result)) {
     return false;
   }
   request.product =
@@ -285,6 +309,23 @@ bool FeedReports(unsigned long instance, const std::vector<Bytes>& reports,
   return true;
 }
 
+// The hex report arguments from `first` on.
+bool ParseReportArguments(const std::vector<std::string>& positional,
+                          std::size_t first, std::vector<Bytes>* reports,
+                          std::string* result) {
+  for (std::size_t i = first; i < positional.size(); ++i) {
+    Bytes report;
+    std::string error;
+    if (!ParseHexBytes(positional[i], &report, &error) || report.empty()) {
+      *result = "report " + std::to_string(i + 1 - first) + ": " +
+                (error.empty() ? std::string("no bytes") : error);
+      return false;
+    }
+    reports->push_back(std::move(report));
+  }
+  return true;
+}
+
 bool Feed(const std::vector<std::string>& args, const std::string& separator,
           std::string* result) {
   Arguments parsed;
@@ -296,18 +337,43 @@ bool Feed(const std::vector<std::string>& args, const std::string& separator,
   unsigned long instance = 0;
   if (!ParseInstance(parsed.positional[0], &instance, result)) return false;
   std::vector<Bytes> reports;
-  for (std::size_t i = 1; i < parsed.positional.size(); ++i) {
-    Bytes report;
-    std::string error;
-    if (!ParseHexBytes(parsed.positional[i], &report, &error) ||
-        report.empty()) {
-      *result = "report " + std::to_string(i) + ": " +
-                (error.empty() ? std::string("no bytes") : error);
-      return false;
-    }
-    reports.push_back(std::move(report));
+  if (!ParseReportArguments(parsed.positional, 1, &reports, result)) {
+    return false;
   }
   return FeedReports(instance, reports, 0, separator, result);
+}
+
+bool FeedLater(const std::vector<std::string>& args, std::string* result) {
+  Arguments parsed;
+  if (!SplitArguments(args, {}, &parsed, result)) return false;
+  if (parsed.positional.size() < 4) {
+    *result =
+        "feed-later takes an instance, a delay, an interval and at least one "
+        "report";
+    return false;
+  }
+  unsigned long instance = 0;
+  unsigned long delay_ms = 0;
+  unsigned long interval_ms = 0;
+  if (!ParseInstance(parsed.positional[0], &instance, result)) return false;
+  if (!ParseNumber(parsed.positional[1], 10, kMaxScheduleDelayMs, &delay_ms) ||
+      !ParseNumber(parsed.positional[2], 10, kMaxScheduleDelayMs,
+                   &interval_ms)) {
+    *result = "delay and interval must be 0.." +
+              std::to_string(kMaxScheduleDelayMs) + " ms";
+    return false;
+  }
+  std::vector<Bytes> reports;
+  if (!ParseReportArguments(parsed.positional, 3, &reports, result)) {
+    return false;
+  }
+  ControlClient control;
+  if (!control.Open(result) ||
+      !control.FeedLater(instance, reports, delay_ms, interval_ms, result)) {
+    return false;
+  }
+  *result = "scheduled " + std::to_string(reports.size());
+  return true;
 }
 
 bool FeedFile(const std::vector<std::string>& args,
@@ -353,6 +419,19 @@ bool Unplug(const std::vector<std::string>& args, std::string* result) {
   return true;
 }
 
+bool ReleaseProducts(std::string* result) {
+  if (!SetNamedEvent(kReleaseProductsUserName, true, result)) return false;
+  *result = "released";
+  return true;
+}
+
+bool ProductHeld(std::string* result) {
+  bool held = false;
+  if (!IsNamedEventSet(kProductHeldUserName, &held, result)) return false;
+  *result = held ? "held=1" : "held=0";
+  return true;
+}
+
 bool List(const std::string& separator, std::string* result) {
   std::vector<std::string> lines;
   ControlClient control;
@@ -360,18 +439,21 @@ bool List(const std::string& separator, std::string* result) {
   if (control.Open(&error)) {
     DeviceList list = {};
     if (!control.List(&list, result)) return false;
+    lines.push_back("scheduled_feed_failures=" +
+                    std::to_string(list.scheduled_feed_failures));
     for (unsigned long i = 0; i < list.listed; ++i) {
       const DeviceState& state = list.devices[i];
       char line[200];
       std::snprintf(line, sizeof(line),
                     "served instance=%lu vid=%04x pid=%04x reading=%d "
                     "read_pending=%d read_buffer=%lu queued=%lu "
-                    "delivered=%lu dropped=%lu",
+                    "delivered=%lu dropped=%lu product_requests=%lu",
                     state.instance, state.vendor_id, state.product_id,
                     (state.flags & kStateReading) != 0 ? 1 : 0,
                     (state.flags & kStateReadPending) != 0 ? 1 : 0,
                     state.read_buffer_length, state.queued_reports,
-                    state.delivered_reports, state.dropped_reports);
+                    state.delivered_reports, state.dropped_reports,
+                    state.product_requests);
       lines.push_back(line);
     }
   } else {
@@ -443,8 +525,11 @@ bool RunCommand(const std::vector<std::string>& args,
   if (command == "plug") return Plug(args, result);
   if (command == "feed") return Feed(args, separator, result);
   if (command == "feed-file") return FeedFile(args, separator, result);
+  if (command == "feed-later") return FeedLater(args, result);
   if (command == "unplug") return Unplug(args, result);
   if (command == "list") return List(separator, result);
+  if (command == "release-products") return ReleaseProducts(result);
+  if (command == "product-held") return ProductHeld(result);
   if (command == "cleanup") return Cleanup(args, result);
   *result = "unknown command \"" + command + "\"";
   return false;

@@ -77,6 +77,42 @@ bool ControlClient::Feed(unsigned long instance, const Bytes& report,
   return false;
 }
 
+bool ControlClient::FeedLater(unsigned long instance,
+                              const std::vector<Bytes>& reports,
+                              DWORD delay_ms, DWORD interval_ms,
+                              std::string* error) {
+  const ScheduledFeedRequest header = {
+      instance, delay_ms, interval_ms,
+      static_cast<unsigned long>(reports.size())};
+  std::vector<BYTE> request(sizeof(header));
+  std::memcpy(request.data(), &header, sizeof(header));
+  for (const Bytes& report : reports) {
+    const auto length = static_cast<unsigned long>(report.size());
+    const auto* length_bytes = reinterpret_cast<const BYTE*>(&length);
+    request.insert(request.end(), length_bytes, length_bytes + sizeof(length));
+    request.insert(request.end(), report.begin(), report.end());
+  }
+  DWORD returned = 0;
+  if (DeviceIoControl(handle_.get(), kIoctlFeedLater, request.data(),
+                      static_cast<DWORD>(request.size()), nullptr, 0,
+                      &returned, nullptr)) {
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_BUSY) {
+    *error = "the driver already runs " +
+             std::to_string(kMaxScheduledBatches) + " scheduled feeds";
+  } else if (code == ERROR_INVALID_PARAMETER) {
+    *error = "scheduled feeds take 1.." + std::to_string(kMaxScheduledReports) +
+             " reports of 1.." + std::to_string(kMaxReportLength) +
+             " bytes and delays of at most " +
+             std::to_string(kMaxScheduleDelayMs) + " ms";
+  } else {
+    *error = Win32Error("schedule reports", code);
+  }
+  return false;
+}
+
 bool ControlClient::List(DeviceList* list, std::string* error) {
   DWORD returned = 0;
   if (!DeviceIoControl(handle_.get(), kIoctlList, nullptr, 0, list,

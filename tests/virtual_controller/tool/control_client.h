@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "../driver/vhid_protocol.h"
 #include "hex_text.h"
@@ -22,6 +23,11 @@ class ControlClient {
   // `busy_timeout_ms`. On failure, *error says why in the driver's terms.
   bool Feed(unsigned long instance, const Bytes& report, DWORD busy_timeout_ms,
             std::string* error);
+
+  // Has the driver feed `reports` later: the first after `delay_ms`, each
+  // next `interval_ms` after the one before. Returns once they are taken.
+  bool FeedLater(unsigned long instance, const std::vector<Bytes>& reports,
+                 DWORD delay_ms, DWORD interval_ms, std::string* error);
 
   bool List(DeviceList* list, std::string* error);
 

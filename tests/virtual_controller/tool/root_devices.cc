@@ -175,6 +175,8 @@ bool RegisterRootDevice(const PlugRequest& request, std::string* error) {
             key.get(), kValueProduct, REG_SZ, request.product.c_str(),
             static_cast<DWORD>((request.product.size() + 1) * sizeof(wchar_t)),
             error) ||
+        !SetDword(key.get(), kValueProductDelayMs, request.product_delay_ms,
+                  error) ||
         !SetValue(key.get(), kValueDescriptor, REG_BINARY,
                   request.descriptor.data(),
                   static_cast<DWORD>(request.descriptor.size()), error)) {

@@ -17,6 +17,7 @@ struct PlugRequest {
   unsigned short product_id = 0;
   unsigned short version = 0x0100;
   std::wstring product;
+  unsigned long product_delay_ms = 0;
   Bytes descriptor;
 };
 

@@ -52,4 +52,32 @@ bool WaitUntil(const std::function<bool()>& ready, DWORD timeout_ms) {
   }
 }
 
+bool SetNamedEvent(const wchar_t* name, bool set, std::string* error) {
+  ScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, name));
+  if (!event.valid()) {
+    *error = Win32Error("create event " + Narrow(name), GetLastError());
+    return false;
+  }
+  if (!(set ? SetEvent(event.get()) : ResetEvent(event.get()))) {
+    *error = Win32Error("set event " + Narrow(name), GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool IsNamedEventSet(const wchar_t* name, bool* set, std::string* error) {
+  ScopedHandle event(OpenEventW(SYNCHRONIZE, FALSE, name));
+  if (!event.valid()) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) {
+      *error = Win32Error("open event " + Narrow(name), code);
+      return false;
+    }
+    *set = false;
+    return true;
+  }
+  *set = WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
+  return true;
+}
+
 }  // namespace vhid

@@ -20,6 +20,11 @@ std::wstring Widen(const std::string& text);
 // before they are usable, so callers wait on the thing itself.
 bool WaitUntil(const std::function<bool()>& ready, DWORD timeout_ms);
 
+// Sets or resets the manual-reset event `name`, made if it does not exist.
+bool SetNamedEvent(const wchar_t* name, bool set, std::string* error);
+// Whether the event `name` is set; false when it does not exist.
+bool IsNamedEventSet(const wchar_t* name, bool* set, std::string* error);
+
 // Closes a handle on scope exit.
 class ScopedHandle {
  public:
