@@ -84,11 +84,13 @@ class Pad:
     # ---- acting on the device ----------------------------------------------
 
     def plug(self, product=None, version=None, product_delay_ms=None):
+        """Plugs the device in; returns its HID interface path."""
         vid, pid = DEVICES[self.name]
-        self.rig.vhid.plug(self.descriptor_path, vid, pid, self.instance,
-                           product=product, version=version,
-                           product_delay_ms=product_delay_ms)
+        interface_path = self.rig.vhid.plug(
+            self.descriptor_path, vid, pid, self.instance, product=product,
+            version=version, product_delay_ms=product_delay_ms)
         self.plugged = True
+        return interface_path
 
     def feed(self, *reports, decoded=None):
         """Feeds reports in one go; `decoded` gives the parser's reading of

@@ -15,15 +15,22 @@ Run in a Wine prefix and display (WINEPREFIX, DISPLAY); run_demo.sh, which
 The capture (reports/ds3_usb.txt) has no timestamps: hid-recorder's were
 dropped when it was made. The reports are played at a fixed interval, by
 default 10 ms, the rate at which a DualShock 3 reports over USB while idle.
+The pad lay still while it was captured: the left stick rests, the right
+one jitters by a step or two, and no button is held. So a scripted play
+follows, built from the pad's report layout: both sticks turn full circles,
+then some buttons and the D-pad are pressed one by one.
+
 With --keep-open the window stays until the user closes it; otherwise the
 demo closes it as a user would.
 """
 
 import argparse
+import math
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,18 +41,37 @@ for folder in (os.path.join(TESTS, "dart_side"),
                os.path.join(TESTS, "recording")):
     sys.path.insert(0, folder)
 
-from controller_rig import Rig, start_program  # noqa: E402
+import hid_layout  # noqa: E402
+from controller_rig import GENERIC_DESKTOP, Rig, start_program  # noqa: E402
 from dart_side import DartSide, WM_CLOSE  # noqa: E402
 from recorder_process import (RecorderUnderTerminal, events_of,  # noqa: E402
                               wait_recorded)
 from vhid_fixture import VhidSession  # noqa: E402
 
 INSTANCE = 9200
+# What a DualShock 3 gives as its USB product string.
+DS3_PRODUCT = "PLAYSTATION(R)3 Controller"
 PLOT_SCRIPT = os.path.join(os.path.dirname(TESTS), "tools",
                            "plot_recording.py")
 # The colour in which the stand-in view lists events.
 EVENT_COLOUR = "#8FD3FF"
 TIMEOUT = 60.0
+
+
+# The DualShock 3's sticks: X and Y the left one, Z and Rz the right one.
+STICK_USAGES = (0x30, 0x31, 0x32, 0x35)
+STICK_TURN_S = 2.0
+# The scripted play is built at the pad's own report rate over USB.
+DS3_REPORT_MS = 10
+# The DualShock 3 reports its D-pad as four buttons, not as a hat, and the
+# handler maps button usages by number: the D-pad comes out as keys 102 to
+# 105. Its face buttons (usages 13 to 16) and PS button (17) lie beyond the
+# handler's key table and send nothing, so they are not pressed here.
+DS3_PRESSES = [  # (the pad's label, button usage)
+    ("D-pad up", 5), ("D-pad right", 6), ("D-pad down", 7),
+    ("D-pad left", 8), ("L1", 11), ("R1", 12), ("select", 1), ("start", 4)]
+PRESS_S = 0.3
+RELEASED_S = 0.1
 
 
 def say(text):
@@ -93,6 +119,48 @@ def screenshot_with_events(path):
             return True
         time.sleep(0.2)
     return False
+
+
+def scripted_play(pad, rest_report):
+    """Reports of `pad`, one per DS3_REPORT_MS: the left stick turns one
+    full circle and the right stick two in STICK_TURN_S; then, with the
+    sticks as in `rest_report`, each of DS3_PRESSES is held for PRESS_S and
+    let go for RELEASED_S."""
+    values, _ = hid_layout.decode(pad.layout[rest_report[0]], rest_report)
+    rest = {usage: values[(GENERIC_DESKTOP, usage)] for usage in STICK_USAGES}
+
+    def per_interval(seconds):
+        return round(seconds * 1000 / DS3_REPORT_MS)
+
+    def full_range(angle):
+        return round(127.5 + 127.5 * math.cos(angle))
+
+    x, y, z, rz = STICK_USAGES
+    reports = []
+    steps = per_interval(STICK_TURN_S)
+    for step in range(steps + 1):
+        turn = 2 * math.pi * step / steps
+        reports.append(pad.report({
+            x: full_range(turn), y: full_range(turn - math.pi / 2),
+            z: full_range(2 * turn + math.pi),
+            rz: full_range(2 * turn + math.pi / 2)}))
+    for _, usage in DS3_PRESSES:
+        reports += [pad.report(rest, [usage])] * per_interval(PRESS_S)
+        reports += [pad.report(rest)] * per_interval(RELEASED_S)
+    return reports
+
+
+def play_scripted(vhid, pad, rest_report, interval_ms):
+    """Plays scripted_play at one report per `interval_ms`; returns how many
+    reports were played."""
+    reports = scripted_play(pad, rest_report)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "ds3_scripted.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("# DualShock 3: both sticks in circles, then "
+                    + ", ".join(label for label, _ in DS3_PRESSES) + "\n")
+            f.writelines(report.hex(" ") + "\n" for report in reports)
+        return len(vhid.feed_file(INSTANCE, path, interval_ms=interval_ms))
 
 
 def start_recorder(args):
@@ -149,20 +217,22 @@ def main():
                 recorder = start_recorder(args)
             say("window up, stream open; plugging a virtual DualShock 3")
             pad = rig.pad("ds3_usb", INSTANCE)
-            pad.plug()
+            pad.plug(product=DS3_PRODUCT)
             say(f"playing {capture} at one report per {args.interval_ms} ms")
             stamps = vhid.feed_file(INSTANCE, capture,
                                     interval_ms=args.interval_ms)
-            # A last report like the first of the capture: the stick moves
-            # back, so the end of the play shows as events too.
-            first = next(line for line in open(capture, encoding="utf-8")
-                         if not line.startswith("#"))
-            vhid.feed(INSTANCE, bytes.fromhex(first))
+            with open(capture, encoding="utf-8") as f:
+                first = bytes.fromhex(next(line for line in f
+                                           if not line.startswith("#")))
+            say("then both sticks in circles, and "
+                + ", ".join(label for label, _ in DS3_PRESSES))
+            scripted = play_scripted(vhid, pad, first, args.interval_ms)
             dart_side.wait_for(
                 lambda frames: True if rig.events() else None,
                 "events from the capture")
             events = rig.events()
-            say(f"{len(stamps) + 1} reports played, {len(events)} events; "
+            say(f"{len(stamps) + scripted} reports played, "
+                f"{len(events)} events; "
                 "the latest:")
             for line in [o.details[0] for o in
                          dart_side.observations("view_line")][-8:]:

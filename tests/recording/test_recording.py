@@ -9,6 +9,7 @@ tests), never from the recorder's own output.
 """
 
 import contextlib
+import importlib.util
 import json
 import os
 import struct
@@ -50,11 +51,13 @@ def feed_chunk(pad, reports, decoded, at, chunk=40):
         pad.feed(*reports[at:at + chunk], decoded=decoded[at:at + chunk])
 
 
-def plug_and_wait_recorded(pad, path, report, decoded=None):
-    """Plugs the pad and feeds `report` until the recording describes the
-    pad. Wine announces a device a moment before it can describe it, and
-    the recorder leaves out packets of a device it cannot describe yet; so
-    the report fed meanwhile must be one whose repeats change nothing."""
+def plug_and_wait_recorded(pad, path, report, decoded=None, product=None):
+    """Plugs the pad (named `product`, or vhid's default name) and feeds
+    `report` until the recording describes the pad; returns the interface
+    path that vhid gave it. Wine announces a device a moment before it can
+    describe it, and the recorder leaves out packets of a device it cannot
+    describe yet; so the report fed meanwhile must be one whose repeats
+    change nothing."""
     key = DEVICES[pad.name]
 
     def described(lines):
@@ -62,17 +65,47 @@ def plug_and_wait_recorded(pad, path, report, decoded=None):
                    (line["vendorId"], line["productId"]) == key)
 
     before = described(recorded_lines(path))
-    pad.plug()
+    interface_path = pad.plug(product=product)
     deadline = time.monotonic() + 60
     while True:
         pad.feed(report, decoded=None if decoded is None else [decoded])
         try:
             wait_recorded(path, lambda lines: described(lines) > before,
                           f"a device record of {pad.name}", timeout=0.5)
-            return
+            return interface_path
         except AssertionError:
             if time.monotonic() > deadline:
                 raise
+
+
+def products_by_pad(lines):
+    """(vendor id, product id) -> the product strings recorded for it, in
+    order; a product record that does not follow its device's device record
+    (the device connected, not removed yet) fails."""
+    connected = {}  # recording device number -> (vendor id, product id)
+    out = {}
+    for line in lines:
+        kind = line.get("type")
+        if kind == "device":
+            connected[line["device"]] = (line["vendorId"], line["productId"])
+        elif kind == "removal":
+            del connected[line["device"]]
+        elif kind == "product":
+            assert line["device"] in connected, line
+            out.setdefault(connected[line["device"]], []).append(
+                line["product"])
+    return out
+
+
+def strings_in(value):
+    """Every string in a decoded JSON value, keys included."""
+    if isinstance(value, str):
+        return [value]
+    if isinstance(value, dict):
+        return [s for k, v in value.items() for s in [k] + strings_in(v)]
+    if isinstance(value, list):
+        return [s for item in value for s in strings_in(item)]
+    return []
 
 
 def recorded_by_pad(lines):
@@ -197,36 +230,60 @@ def background_recorder(tools, path):
 
 
 
+# The product strings the pads are plugged with, in plugging order. The
+# joystick's is empty: it must stay unnamed, and its query, the first to
+# start, is long done once the others have answered. The DualShock 3's goes
+# beyond ASCII. Wine's hidclass answers for Xbox pads, the DualShock 4 and
+# the DualSense with names of its own, whatever the device holds; the Xbox
+# pad is plugged with the name Wine gives it.
+PAD_NAMES = {"logitech_wingman_force3d": "",
+             "ds3_usb": "Manette PLAYSTATION(R)3 \u00e9\u00df",
+             "xbox_one_s_bt": "Controller (Xbox One For Windows)"}
+NAMED = {DEVICES[name]: product for name, product in PAD_NAMES.items()
+         if product}
+# A joystick without report IDs; the hat's 8 is its null state.
+WINGMAN_REST = {"x": 0x80, "y": 0x80, "rz": 0x80, "hat": 8, "slider": 0}
+
+
 @pytest.fixture(scope="module")
-def two_pads(tools, vhid, tmp_path_factory):
-    """The corpus DualShock 3 capture and the Xbox One S capture played
-    into two virtual pads, chunk by chunk in turn, while the recorder runs
-    in the background; stopped with Ctrl+C once every expected event is in
-    the file."""
-    path = tmp_path_factory.mktemp("two_pads") / "two_pads.jsonl"
+def recorded_pads(tools, vhid, tmp_path_factory):
+    """A joystick at rest, then the corpus DualShock 3 capture and the
+    Xbox One S capture played into two more virtual pads, chunk by chunk in
+    turn, while the recorder runs in the background; stopped with Ctrl+C
+    once every expected event and the named pads' product strings are in
+    the file. Gives the recording, the rig and the pads' interface paths."""
+    path = tmp_path_factory.mktemp("pads") / "pads.jsonl"
     rig = RecordingRig(vhid, tools.corpus)
     with background_recorder(tools, path) as recorder:
+        joystick = rig.pad("logitech_wingman_force3d", 9300)
         ds3 = rig.pad("ds3_usb", 9301)
         xbox = rig.pad("xbox_one_s_bt", 9302)
         ds3_reports, ds3_decoded = corpus_reports(tools.corpus, "ds3_usb")
         xbox_reports, xbox_decoded = corpus_reports(tools.corpus,
                                                     "xbox_one_s_bt")
-        plug_and_wait_recorded(ds3, path, ds3_reports[0], ds3_decoded[0])
-        plug_and_wait_recorded(xbox, path, xbox_reports[0], xbox_decoded[0])
+        interface_paths = [
+            plug_and_wait_recorded(pad, path, report, decoded,
+                                   product=PAD_NAMES[pad.name])
+            for pad, report, decoded in (
+                (joystick, joystick.report(WINGMAN_REST), None),
+                (ds3, ds3_reports[0], ds3_decoded[0]),
+                (xbox, xbox_reports[0], xbox_decoded[0]))]
         for at in range(0, max(len(ds3_reports), len(xbox_reports)), 40):
             feed_chunk(ds3, ds3_reports, ds3_decoded, at)
             feed_chunk(xbox, xbox_reports, xbox_decoded, at)
         wait_recorded(path,
-                      lambda lines: len(events_of(lines)) >= len(rig.expected),
-                      f"{len(rig.expected)} events")
+                      lambda lines: len(events_of(lines)) >= len(rig.expected)
+                      and set(NAMED) <= set(products_by_pad(lines)),
+                      f"{len(rig.expected)} events and {len(NAMED)} product "
+                      "strings")
         recorder.stop()
-        vhid.unplug(ds3.instance)
-        vhid.unplug(xbox.instance)
-    return path, rig
+        for pad in (joystick, ds3, xbox):
+            vhid.unplug(pad.instance)
+    return path, rig, interface_paths
 
 
-def test_recorded_events_are_the_golden_ones(two_pads):
-    path, rig = two_pads
+def test_recorded_events_are_the_golden_ones(recorded_pads):
+    path, rig, _ = recorded_pads
     lines = recorded_lines(path)
     header = lines[0]
     assert header["format"] == "ostrel-controller-recording"
@@ -235,7 +292,7 @@ def test_recorded_events_are_the_golden_ones(two_pads):
     assert header["wine"]  # this runs under Wine
     devices = [line for line in lines if line.get("type") == "device"]
     assert sorted((d["vendorId"], d["productId"]) for d in devices) == sorted(
-        [DEVICES["ds3_usb"], DEVICES["xbox_one_s_bt"]])
+        DEVICES[name] for name in PAD_NAMES)
     for device in devices:
         assert device["usagePage"] == 1 and device["usage"] in (4, 5)
         assert device["caps"]["NumberInputValueCaps"] == len(
@@ -248,17 +305,45 @@ def test_recorded_events_are_the_golden_ones(two_pads):
     assert len(events_of(lines)) == len(rig.expected)
 
 
-def test_replay_checks_the_recording(tools, two_pads):
-    path, _ = two_pads
+def test_each_pad_is_named_after_its_device_record(recorded_pads):
+    path, _, interface_paths = recorded_pads
+    lines = recorded_lines(path)
+    assert products_by_pad(lines) == {
+        key: [name] for key, name in NAMED.items()}
+    # The path that opened each pad for its name names the user's machine;
+    # compared without its "\\?\" prefix, in any case.
+    written = [text.lower() for text in strings_in(lines)]
+    for interface_path in interface_paths:
+        device_part = interface_path.lower().split("\\")[-1]
+        assert device_part.startswith("hid#"), interface_path
+        assert not any(device_part in text for text in written)
+
+
+def test_replay_checks_the_recording(tools, recorded_pads):
+    path, _, _ = recorded_pads
     status, out, err = run_replay(tools, "--recording", windows(path), "--check")
     assert status == 0, err
     printed = [json.loads(line) for line in out.splitlines()]
     assert printed == events_of(recorded_lines(path))
 
 
-def test_plot_draws_both_pads(tools, two_pads, tmp_path):
-    path, _ = two_pads
-    png = tmp_path / "two_pads.png"
+def test_plot_draws_every_pad(tools, recorded_pads, tmp_path):
+    path, _, _ = recorded_pads
+    spec = importlib.util.spec_from_file_location("plot_recording",
+                                                  tools.plot)
+    plot_script = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(plot_script)
+    # Each pad's title leads with its product string, or its recording
+    # number when it has none, beside its ids.
+    titles = [device.title() for device in plot_script.read(str(path))]
+    assert len(titles) == len(PAD_NAMES), titles
+    for number, name in enumerate(PAD_NAMES):
+        vid, pid = DEVICES[name]
+        lead = PAD_NAMES[name] or f"device {number}"
+        assert sum(title.startswith(lead + " ") and
+                   f"vendor {vid:04x}, product {pid:04x}" in title
+                   for title in titles) == 1, (lead, titles)
+    png = tmp_path / "pads.png"
     done = subprocess.run(["/usr/bin/python3", tools.plot, str(path),
                            str(png)], capture_output=True, text=True,
                           timeout=RUN_TIMEOUT_S, check=False)
@@ -270,8 +355,9 @@ def test_plot_draws_both_pads(tools, two_pads, tmp_path):
     assert colours > 8, colours
 
 
-def test_cut_recording_replays_its_whole_lines(tools, two_pads, tmp_path):
-    path, _ = two_pads
+def test_cut_recording_replays_its_whole_lines(tools, recorded_pads,
+                                               tmp_path):
+    path, _, _ = recorded_pads
     lines = text_lines(path)
     # Cut inside an event line halfway through, as a killed recorder would.
     event_lines = [i for i, line in enumerate(lines)
@@ -289,9 +375,9 @@ def test_cut_recording_replays_its_whole_lines(tools, two_pads, tmp_path):
     assert len(printed) > len(kept)
 
 
-def test_recording_whose_caps_differ_from_its_blob(tools, two_pads,
+def test_recording_whose_caps_differ_from_its_blob(tools, recorded_pads,
                                                    tmp_path):
-    path, _ = two_pads
+    path, _, _ = recorded_pads
     lines = text_lines(path)
     devices = [i for i, line in enumerate(lines)
                if '"type":"device"' in line]
@@ -319,9 +405,9 @@ def test_recording_whose_caps_differ_from_its_blob(tools, two_pads,
     ("malformed", 2, "malformed line"),
     ("unknown_device", 2, "a packet of unknown device 7"),
 ])
-def test_replay_refuses_or_reports(tools, two_pads, tmp_path, change, status,
-                                   reason):
-    path, _ = two_pads
+def test_replay_refuses_or_reports(tools, recorded_pads, tmp_path, change,
+                                   status, reason):
+    path, _, _ = recorded_pads
     lines = text_lines(path)
     at = 0
     if change == "event":

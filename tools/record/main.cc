@@ -365,6 +365,8 @@ int Record(const Options& options) {
 
   KillTimer(g_window, kTickTimer);
   RegisterControllers(nullptr, RIDEV_REMOVE);
+  // Before the last flush, so that no answer comes in after it.
+  recorder.StopProductQueries();
   Flush();
   OnTime();
   progress.Stop();

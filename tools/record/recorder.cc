@@ -1,9 +1,13 @@
 #include "tools/record/recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "manual_controls/device_identity.h"
+#include "platform/product_string_api.h"
+#include "platform/raw_input_api.h"
 #include "tools/recording/parser_reading.h"
 #include "tools/recording/recording_format.h"
 
@@ -38,7 +42,13 @@ Recorder::Recorder(std::function<void(const std::string&)> write_line,
                    write_line_(recording::EventLine(event));
                    ++events_;
                  }),
-      handler_(raw_input_, DefaultHidParserApi()) {}
+      handler_(raw_input_, DefaultHidParserApi()) {
+  name_queries_.emplace(
+      DefaultProductStringApi(),
+      [this](std::vector<ProductNameQueries::Answer> answers) {
+        OnProductNames(std::move(answers));
+      });
+}
 
 bool Recorder::Start(std::string* error) {
   handler_.Initialize(&messenger_, nullptr);
@@ -83,10 +93,34 @@ bool Recorder::NumberOf(HANDLE device, std::uint32_t* number) {
                                &ignored);
   write_line_(recording::DeviceLine(record));
   raw_input_.SetPreparsedData(device, std::move(record.preparsed_data));
+  // The path only opens the device for its product string; it names the
+  // user's machine and stays out of the recording.
+  const std::u16string path = ReadInterfacePath(DefaultRawInputApi(), device);
+  if (!path.empty() && name_queries_.has_value()) {
+    name_queries_->Start(static_cast<std::int32_t>(next_number_), path);
+  }
   numbers_[device] = next_number_;
   *number = next_number_++;
   return true;
 }
+
+void Recorder::OnProductNames(std::vector<ProductNameQueries::Answer> answers) {
+  for (ProductNameQueries::Answer& answer : answers) {
+    // A failed, timed-out or empty answer leaves the device unnamed.
+    if (!answer.name.has_value()) continue;
+    const auto device = static_cast<std::uint32_t>(answer.key);
+    // A query that ended just before its device's removal still answers
+    // after it; the replay refuses a product record of a device that is no
+    // longer connected.
+    const bool connected = std::any_of(
+        numbers_.begin(), numbers_.end(),
+        [device](const auto& entry) { return entry.second == device; });
+    if (!connected) continue;
+    write_line_(recording::ProductLine({device, std::move(*answer.name)}));
+  }
+}
+
+void Recorder::StopProductQueries() { name_queries_.reset(); }
 
 void Recorder::OnRawInput(HRAWINPUT input) {
   UINT size = 0;
@@ -136,6 +170,9 @@ void Recorder::OnDeviceChange(WPARAM change, HANDLE device) {
   auto found = numbers_.find(device);
   if (found == numbers_.end()) return;
   write_line_(recording::RemovalLine({Microseconds(), found->second}));
+  if (name_queries_.has_value()) {
+    name_queries_->Cancel(static_cast<std::int32_t>(found->second));
+  }
   handler_.OnDeviceRemoved(device);
   raw_input_.Forget(device);
   numbers_.erase(found);
