@@ -44,8 +44,10 @@ class GamepadHandler {
  public:
   // Uses the platform's own Raw Input and HID parser.
   GamepadHandler();
-  // Uses the given seams, which must outlive the handler; product strings
-  // come from the platform's own binding unless named.
+  // Uses the given seams, which must outlive the handler (the product-string
+  // seam also any query that the handler's destruction leaves running; see
+  // ~ProductNameQueries); product strings come from the platform's own
+  // binding unless named.
   GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser);
   GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
                  ProductStringApi& product_strings);
@@ -140,8 +142,8 @@ class GamepadHandler {
   ButtonEventValue button_event_;
 
   DevicesChannel devices_channel_;
-  // Declared last: its destruction cancels and waits for the queries, whose
-  // answers would otherwise reach the members above.
+  // Declared last, so destroyed first: from then on no answer reaches the
+  // members above, even from a query still running.
   ProductNameQueries name_queries_;
 };
 

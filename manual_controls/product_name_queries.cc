@@ -26,31 +26,52 @@ ProductNameQueries::ProductNameQueries(ProductStringApi& api,
     : api_(api), on_answers_(std::move(on_answers)) {}
 
 ProductNameQueries::~ProductNameQueries() {
+  std::shared_ptr<WindowThreadWaker> waker;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->stopping = true;
     shared_->queued.clear();
     for (const Job& job : shared_->running) job.query->Cancel();
+    waker = std::move(shared_->waker);
   }
   shared_->queued_or_stopping.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-  // Only now that no worker can wake it; its window belongs to this thread.
-  shared_->waker.reset();
+  // No worker wakes it once `stopping` is set; its window belongs to this
+  // thread.
+  waker.reset();
+
+  bool all_left = false;
+  {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    all_left = shared_->worker_left.wait_for(
+        lock, kStopWait, [&] { return shared_->workers == 0; });
+  }
+  // A worker still inside Run is stuck in a call that ignores cancellation
+  // (Wine, for one, holds an overlapped DeviceIoControl until the driver
+  // answers). It finishes on its own, touching only `Shared` and its query.
+  for (std::thread& worker : workers_) {
+    if (all_left) {
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
 }
 
 void ProductNameQueries::Start(int32_t key,
                                const std::u16string& interface_path) {
   std::shared_ptr<ProductStringQuery> query = api_.NewQuery(interface_path);
+  // Workers stay until this object goes, each taking the next queued query.
+  const bool new_worker = workers_.size() < kMaxRunning;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (shared_->waker == nullptr) {
       shared_->waker = api_.NewWaker([this] { DeliverAnswers(); });
     }
     shared_->queued.push_back({key, std::move(query)});
+    if (new_worker) ++shared_->workers;
   }
   shared_->queued_or_stopping.notify_one();
-  // Workers stay until this object goes, each taking the next queued query.
-  if (workers_.size() < kMaxRunning) workers_.emplace_back(Work, shared_);
+  if (new_worker) workers_.emplace_back(Work, shared_);
 }
 
 void ProductNameQueries::Cancel(int32_t key) {
@@ -69,7 +90,7 @@ void ProductNameQueries::Work(std::shared_ptr<Shared> shared) {
   for (;;) {
     shared->queued_or_stopping.wait(
         lock, [&] { return shared->stopping || !shared->queued.empty(); });
-    if (shared->stopping) return;
+    if (shared->stopping) break;
     Job job = std::move(shared->queued.front());
     shared->queued.pop_front();
     shared->running.push_back(job);
@@ -88,10 +109,13 @@ void ProductNameQueries::Work(std::shared_ptr<Shared> shared) {
     running.erase(std::find_if(
         running.begin(), running.end(),
         [&](const Job& other) { return other.query == job.query; }));
-    if (shared->stopping) return;
+    // Once stopping, the owner may be gone, and the waker with it.
+    if (shared->stopping) break;
     shared->answers.push_back(std::move(answer));
     shared->waker->Wake();
   }
+  --shared->workers;
+  shared->worker_left.notify_all();
 }
 
 void ProductNameQueries::DeliverAnswers() {

@@ -4,6 +4,7 @@
 #ifndef MANUAL_CONTROLS_PRODUCT_NAME_QUERIES_H_
 #define MANUAL_CONTROLS_PRODUCT_NAME_QUERIES_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,11 +43,23 @@ class ProductNameQueries {
   // At most this many queries run at once; the rest wait their turn.
   static constexpr std::size_t kMaxRunning = 2;
 
+  // How long destruction waits for the cancelled queries to come back: a
+  // cancelled request plus the Windows binding's grace for the driver to
+  // let it go.
+  static constexpr std::chrono::milliseconds kStopWait{1500};
+
   // Lives on a window thread. `api` must outlive this object; `on_answers`
   // runs on the window thread with the answers finished since its last call.
+  // Should the destructor leave a query running, `api` must also outlive
+  // that query's Run.
   ProductNameQueries(ProductStringApi& api, AnswersCallback on_answers);
-  // Cancels the running queries and waits for them to come back; queued ones
-  // never start. No answer is delivered afterwards.
+  // Cancels the running queries, drops the queued ones (they never start)
+  // and destroys the waker, on the calling thread. Then waits up to
+  // kStopWait for the running queries to come back; a query whose Run is
+  // still inside a call that ignores cancellation is left to its worker,
+  // which, once Run returns, only destroys the query and its share of the
+  // reference-counted state. In either case no answer is delivered, and
+  // neither `on_answers` nor the waker is called, once this has begun.
   ~ProductNameQueries();
 
   ProductNameQueries(const ProductNameQueries&) = delete;
@@ -63,14 +76,19 @@ class ProductNameQueries {
     int32_t key = 0;
     std::shared_ptr<ProductStringQuery> query;
   };
-  // All that the workers touch.
+  // All that the workers touch; a worker left behind by the destructor
+  // keeps it alive until it leaves.
   struct Shared {
     std::mutex mutex;
     std::condition_variable queued_or_stopping;
+    std::condition_variable worker_left;
     std::deque<Job> queued;
     std::vector<Job> running;
     std::vector<Answer> answers;
+    // Workers started and not yet left.
+    std::size_t workers = 0;
     bool stopping = false;
+    // Used only under `mutex` while not `stopping`.
     std::shared_ptr<WindowThreadWaker> waker;
   };
 

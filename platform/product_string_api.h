@@ -20,7 +20,9 @@ class ProductStringQuery {
   // Worker thread, once: writes the device's product string into `buffer`
   // (`units` UTF-16 code units, not necessarily terminated). Returns when the
   // device answered or failed, after a bounded wait, or soon after Cancel;
-  // no I/O of the query is left pending once it has returned.
+  // no I/O of the query is left pending once it has returned. An answer that
+  // comes after the bound (from a call that itself held on) is timed out, or
+  // cancelled if Cancel came meanwhile.
   virtual Outcome Run(char16_t* buffer, std::size_t units) = 0;
 
   // Any thread, any number of times, before, during or after Run.

@@ -49,9 +49,12 @@ class WindowsProductStringQuery final : public ProductStringQuery {
 
   Outcome Run(char16_t* buffer, std::size_t units) override {
     if (cancel_ == nullptr) return Outcome::kFailed;
-    if (WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0) {
-      return Outcome::kCancelled;
-    }
+    if (Cancelled()) return Outcome::kCancelled;
+    // Wine's device server holds CreateFileW, and even an overlapped
+    // DeviceIoControl, until the driver's dispatch routine returns, so either
+    // call can itself take as long as the device holds the request. The
+    // bound therefore runs from here, over the whole request.
+    const ULONGLONG started = GetTickCount64();
     auto request = std::make_unique<PendingRequest>();
     // No read or write access: the string needs none, and a game pad that
     // another program holds open for reading still answers.
@@ -59,6 +62,7 @@ class WindowsProductStringQuery final : public ProductStringQuery {
                                 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (request->file == INVALID_HANDLE_VALUE) return Outcome::kFailed;
+    if (Overdue(started)) return LateOutcome();
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (request->overlapped.hEvent == nullptr) return Outcome::kFailed;
 
@@ -72,7 +76,7 @@ class WindowsProductStringQuery final : public ProductStringQuery {
       if (GetLastError() != ERROR_IO_PENDING) return Outcome::kFailed;
       const HANDLE waits[] = {request->overlapped.hEvent, cancel_};
       const DWORD woken =
-          WaitForMultipleObjects(2, waits, FALSE, kAnswerTimeoutMs);
+          WaitForMultipleObjects(2, waits, FALSE, RemainingMs(started));
       if (woken != WAIT_OBJECT_0) {
         outcome = woken == WAIT_OBJECT_0 + 1 ? Outcome::kCancelled
                                              : Outcome::kTimedOut;
@@ -90,6 +94,8 @@ class WindowsProductStringQuery final : public ProductStringQuery {
     const BOOL answered = GetOverlappedResult(
         request->file, &request->overlapped, &transferred, FALSE);
     if (outcome != Outcome::kAnswered) return outcome;
+    // Nobody waits for an answer past the bound, however it came.
+    if (Overdue(started)) return LateOutcome();
     if (!answered) return Outcome::kFailed;
     const std::size_t copied =
         std::min<std::size_t>(transferred / sizeof(char16_t), request_units);
@@ -103,6 +109,24 @@ class WindowsProductStringQuery final : public ProductStringQuery {
   }
 
  private:
+  bool Cancelled() const {
+    return WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0;
+  }
+  // What a request that ended past the bound comes to.
+  Outcome LateOutcome() const {
+    return Cancelled() ? Outcome::kCancelled : Outcome::kTimedOut;
+  }
+  static bool Overdue(ULONGLONG started) {
+    return GetTickCount64() - started > kAnswerTimeoutMs;
+  }
+  // What is left of the bound; 0 once it has passed.
+  static DWORD RemainingMs(ULONGLONG started) {
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    return elapsed >= kAnswerTimeoutMs
+               ? 0
+               : static_cast<DWORD>(kAnswerTimeoutMs - elapsed);
+  }
+
   const std::u16string path_;
   const HANDLE cancel_;
 };

@@ -1,12 +1,16 @@
 // Product names: read off the window thread, a few at a time, and sent only
-// for devices still there.
+// for devices still there; a query that never comes back holds up nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "manual_controls/product_name_queries.h"
 #include "tests/native/manual_controls/identity_fixture.h"
 
 namespace ostrel::test {
@@ -158,6 +162,35 @@ TEST_F(IdentityTest, PlugStormQueuesQueriesInsteadOfRunningThemAllAtOnce) {
   EXPECT_EQ(product_strings.returned(6), Outcome::kCancelled);
   EXPECT_FALSE(product_strings.returned(7).has_value());
   EXPECT_FALSE(product_strings.returned(8).has_value());
+}
+
+// A driver that holds the request and ignores its cancellation, as a dead
+// device's may: closing the window must not wait for it, and the answer that
+// comes in the end must go nowhere.
+TEST(ProductNameQueriesTest, DestructionLeavesBehindAQueryThatIgnoresCancel) {
+  ScriptedProductStrings product_strings;
+  product_strings.IgnoreCancel(u"stuck");
+  auto queries = std::make_unique<ProductNameQueries>(
+      product_strings, [](std::vector<ProductNameQueries::Answer>) {});
+  queries->Start(0, u"stuck");
+  ASSERT_TRUE(product_strings.WaitUntilRunning(0));
+
+  // Off the test thread, so that a destructor that waits for the query fails
+  // the test instead of hanging it. The watchdog is well past kStopWait and
+  // short of the scripted query's own safety limit.
+  auto destroyed = std::async(std::launch::async, [&] { queries.reset(); });
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(5)),
+            std::future_status::ready)
+      << "the destructor waits for a query that ignores cancellation";
+  EXPECT_TRUE(product_strings.cancelled(0));
+  EXPECT_FALSE(product_strings.returned(0).has_value())
+      << "the query is still inside Run";
+  // Answers reach the owner only through the waker.
+  EXPECT_FALSE(product_strings.waker_alive());
+
+  product_strings.End(0, {Outcome::kAnswered, u"Late Pad"});
+  ASSERT_TRUE(product_strings.WaitUntilDestroyed(0));
+  EXPECT_EQ(product_strings.wakes(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ class ScriptedProductStrings::Query final : public ProductStringQuery {
  public:
   Query(ScriptedProductStrings& owner, std::shared_ptr<QueryState> state)
       : owner_(owner), state_(std::move(state)) {}
+  ~Query() override {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    state_->destroyed = true;
+    owner_.changed_.notify_all();
+  }
 
   Outcome Run(char16_t* buffer, std::size_t units) override {
     std::unique_lock<std::mutex> lock(owner_.mutex_);
@@ -70,6 +75,7 @@ class ScriptedProductStrings::Waker final : public WindowThreadWaker {
   void Wake() override {
     std::lock_guard<std::mutex> lock(owner_.mutex_);
     ++state_->pending;
+    ++state_->wakes;
     owner_.changed_.notify_all();
   }
 
@@ -138,6 +144,11 @@ bool ScriptedProductStrings::WaitUntilReturned(std::size_t query) {
   });
 }
 
+bool ScriptedProductStrings::WaitUntilDestroyed(std::size_t query) {
+  return WaitFor(
+      [&] { return query < queries_.size() && queries_[query]->destroyed; });
+}
+
 bool ScriptedProductStrings::PumpWake() {
   std::shared_ptr<WakerState> waker;
   {
@@ -183,6 +194,16 @@ std::size_t ScriptedProductStrings::most_running() const {
 int ScriptedProductStrings::stuck_runs() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stuck_runs_;
+}
+
+bool ScriptedProductStrings::waker_alive() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waker_ != nullptr && waker_->alive;
+}
+
+int ScriptedProductStrings::wakes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waker_ != nullptr ? waker_->wakes : 0;
 }
 
 }  // namespace ostrel::test

@@ -42,6 +42,8 @@ class ScriptedProductStrings : public ProductStringApi {
   void End(std::size_t query, Reply reply);
   bool WaitUntilRunning(std::size_t query);
   bool WaitUntilReturned(std::size_t query);
+  // Until whoever ran the query has let it go.
+  bool WaitUntilDestroyed(std::size_t query);
   // Runs the waker's callback once a wake-up has come, as the window
   // thread's message loop would; false when none came.
   bool PumpWake();
@@ -54,6 +56,9 @@ class ScriptedProductStrings : public ProductStringApi {
   std::size_t most_running() const;
   // Runs whose wait reached the safety limit: a test that would have hung.
   int stuck_runs() const;
+  // The latest waker: whether it still exists, and the wake-ups it got.
+  bool waker_alive() const;
+  int wakes() const;
 
   std::unique_ptr<ProductStringQuery> NewQuery(
       const std::u16string& interface_path) override;
@@ -68,10 +73,12 @@ class ScriptedProductStrings : public ProductStringApi {
     bool running = false;
     bool cancelled = false;
     std::optional<Outcome> returned;
+    bool destroyed = false;
   };
   struct WakerState {
     std::function<void()> on_wake;
     int pending = 0;
+    int wakes = 0;
     bool alive = true;
   };
   class Query;

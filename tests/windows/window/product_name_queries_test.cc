@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// mingw's hidclass.h lacks C linkage guards.
+extern "C" {
+#include <hidclass.h>
+}
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "import_patch.h"
 #include "message_pump.h"
 #include "platform/product_string_api.h"
 
@@ -99,6 +107,95 @@ TEST(ProductNameQueriesTest, DestructionCancelsQueriesThatNeverAnswer) {
   EXPECT_EQ(api.cancelled_returns, 2);
   EXPECT_EQ(api.running, 2) << "queued queries never start";
   EXPECT_TRUE(delivered.answers.empty());
+}
+
+// Calls that hold on as Wine's do: its device server keeps CreateFileW, and
+// even an overlapped DeviceIoControl, until the driver's dispatch routine
+// returns, and the call then returns TRUE with the answer. The query opens a
+// real file; the patched DeviceIoControl answers for the driver.
+struct HeldCalls {
+  DWORD open_ms = 0;    // CreateFileW returns after this long
+  DWORD answer_ms = 0;  // DeviceIoControl answers after this long
+  // Cancelled as soon as DeviceIoControl is called.
+  ProductStringQuery* cancel_when_asked = nullptr;
+};
+HeldCalls g_held;
+ImportPatch* g_create_file_patch = nullptr;
+constexpr char16_t kHeldName[] = u"Held Pad";
+
+HANDLE WINAPI HeldCreateFileW(LPCWSTR path, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD creation,
+                              DWORD flags, HANDLE template_file) {
+  Sleep(g_held.open_ms);
+  return g_create_file_patch->original<decltype(&CreateFileW)>()(
+      path, access, share, security, creation, flags, template_file);
+}
+
+BOOL WINAPI HeldDeviceIoControl(HANDLE, DWORD code, LPVOID, DWORD, LPVOID out,
+                                DWORD out_size, LPDWORD returned,
+                                LPOVERLAPPED overlapped) {
+  if (g_held.cancel_when_asked != nullptr) g_held.cancel_when_asked->Cancel();
+  Sleep(g_held.answer_ms);
+  if (code != IOCTL_HID_GET_PRODUCT_STRING || overlapped == nullptr) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  const DWORD bytes =
+      std::min<DWORD>(out_size, static_cast<DWORD>(sizeof kHeldName));
+  std::memcpy(out, kHeldName, bytes);
+  if (returned != nullptr) *returned = bytes;
+  // Completed at once: what GetOverlappedResult reads, and the event.
+  overlapped->Internal = 0;  // STATUS_SUCCESS
+  overlapped->InternalHigh = bytes;
+  SetEvent(overlapped->hEvent);
+  return TRUE;
+}
+
+// The bound (about 2 s) runs over the whole request, however the calls in
+// it behave: an answer that comes after it is no answer.
+TEST(ProductNameQueriesTest, BindingCountsAnAnswerPastTheBoundAsNone) {
+  ImportPatch create_file("kernel32.dll", "CreateFileW",
+                          reinterpret_cast<void*>(&HeldCreateFileW));
+  ImportPatch device_io_control("kernel32.dll", "DeviceIoControl",
+                                reinterpret_cast<void*>(&HeldDeviceIoControl));
+  ASSERT_TRUE(create_file.installed());
+  ASSERT_TRUE(device_io_control.installed());
+  g_create_file_patch = &create_file;
+  std::array<wchar_t, MAX_PATH> program{};
+  ASSERT_NE(GetModuleFileNameW(nullptr, program.data(), MAX_PATH), 0u);
+  const std::u16string path(reinterpret_cast<const char16_t*>(program.data()));
+
+  // Past the bound, with room for a coarse tick count.
+  constexpr DWORD kPast = 2300;
+  struct Case {
+    const char* name;
+    DWORD open_ms;
+    DWORD answer_ms;
+    bool cancel_when_asked;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"answered at once", 0, 0, false, Outcome::kAnswered},
+      {"answered past the bound", 0, kPast, false, Outcome::kTimedOut},
+      {"opened past the bound", kPast, 0, false, Outcome::kTimedOut},
+      {"cancelled, answered past the bound", 0, kPast, true,
+       Outcome::kCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<ProductStringQuery> query =
+        DefaultProductStringApi().NewQuery(path);
+    g_held = {c.open_ms, c.answer_ms,
+              c.cancel_when_asked ? query.get() : nullptr};
+    std::array<char16_t, kProductStringUnits> buffer{};
+    EXPECT_EQ(query->Run(buffer.data(), buffer.size()), c.expected);
+    if (c.expected == Outcome::kAnswered) {
+      EXPECT_EQ(ProductNameFromBuffer(buffer.data(), buffer.size()),
+                "Held Pad");
+    }
+  }
+  g_held = {};
+  g_create_file_patch = nullptr;
 }
 
 }  // namespace
