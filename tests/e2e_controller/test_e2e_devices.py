@@ -7,6 +7,9 @@ The expected onDeviceAdded entries come from the corpus capabilities through
 the reference model's discovery rules, never from the product.
 """
 
+import re
+import time
+
 import pytest
 
 import reference_model as model
@@ -202,3 +205,70 @@ def test_late_listener_hears_of_the_connected_controllers(devices_listening):
                        "name": product}]
     pad.unplug()
     rig.check()
+
+
+
+# The driver lets a held product-string request go by itself only after
+# this; longer than any wait of the rig, so a host that waited for the name
+# on its window thread would show its events only after the hold.
+HOLD_LIMIT_MS = 50000
+# The host bounds its request at about 2 s; the hold lasts well past that.
+HOLD_PAST_THE_BOUND_S = 3
+
+
+def product_held(rig):
+    return rig.vhid.command("product-held") == "held=1"
+
+
+def test_a_stalled_product_string_holds_up_no_input_and_times_out(
+        devices_listening):
+    """A controller that does not answer the request for its product string,
+    as some devices and hubs do for many seconds: its input still reaches
+    the Dart side at once, and an answer that comes after the host's bound
+    gives no name."""
+    rig = devices_listening
+    name, product, version = XBOX
+    pad = rig.pad(name, 330)
+    pad.plug(product=product, version=version, product_delay_ms=HOLD_LIMIT_MS)
+    rest = pad.report(XBOX_REST)
+    moves = [pad.report(dict(XBOX_REST, x=0x8000 + 0x0C00 * step,
+                             ry=0x8000 - 0x0C00 * step))
+             for step in range(1, 9)]
+    # Wine's device host waits for the held request on the thread that
+    # dispatches every request of the driver, so a feed after the host
+    # asked for the name would wait for the hold. The driver feeds these
+    # itself: discovery at the first report starts the host's request.
+    pad.feed_later(0, 100, rest, rest, *moves)
+    device_id = host_id(rig, pad)
+    rig.check()
+    assert product_held(rig), \
+        "every event arrived, but the product string was no longer held"
+
+    time.sleep(HOLD_PAST_THE_BOUND_S)
+    assert product_held(rig)
+    assert rig.vhid.command("release-products") == "released"
+    deadline = time.monotonic() + 30
+    while product_held(rig):
+        assert time.monotonic() < deadline, "the held request was not let go"
+        time.sleep(0.05)
+    served = rig.vhid.list()
+    answered = re.search(
+        rf"served instance={pad.instance} .*?product_requests=(\d+)", served)
+    assert answered and answered.group(1) == "1", served
+    assert rig.vhid.scheduled_feed_failures() == 0
+
+    # The late answer went back to the host; the window still answers, and
+    # no name came of it.
+    pad.feed(pad.report(dict(XBOX_REST, x=0xFFFF)))
+    rig.check()
+    time.sleep(0.5)
+    assert not [e for e in device_events(rig)
+                if e["method"] == "onDeviceNamed"
+                and e["deviceId"] == device_id]
+
+    pad.unplug()
+    rig.check()
+    wait_device_events(
+        rig, lambda events: {"deviceId": device_id,
+                             "method": "onDeviceRemoved"} in events,
+        "the removal announced")
