@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "manual_controls/sink_stream_handler.h"
+
 namespace {
 
 constexpr char kDevicesChannelName[] =
@@ -29,7 +31,8 @@ void DevicesChannel::Initialize(flutter::BinaryMessenger* messenger) {
   channel_ = std::make_unique<flutter::EventChannel<EncodableValue>>(
       messenger, kDevicesChannelName,
       &flutter::StandardMethodCodec::GetInstance());
-  channel_->SetStreamHandler(std::make_unique<DevicesStreamHandler>(this));
+  channel_->SetStreamHandler(
+      std::make_unique<SinkStreamHandler>(&event_sink_, [this] { Replay(); }));
 }
 
 void DevicesChannel::OnDeviceAdded(DeviceIdentity identity) {
@@ -86,26 +89,12 @@ void DevicesChannel::Send(EncodableMap event) {
   event_sink_->Success(EncodableValue(std::move(event)));
 }
 
-std::unique_ptr<flutter::StreamHandlerError<EncodableValue>>
-DevicesChannel::DevicesStreamHandler::OnListenInternal(
-    const EncodableValue* /*arguments*/,
-    std::unique_ptr<flutter::EventSink<EncodableValue>>&& events) {
+void DevicesChannel::Replay() {
   // A second listen replaces the stream, and the new one hears of every
   // device again. This runs before the listen call's reply goes out, so the
   // Dart side, which installs its handler first, receives all of it.
-  std::unique_ptr<flutter::EventSink<EncodableValue>> previous =
-      std::exchange(owner_->event_sink_, std::move(events));
-  for (const auto& [device_id, identity] : owner_->devices_) {
-    owner_->SendAdded(identity);
-    if (identity.name.has_value()) owner_->SendNamed(device_id, *identity.name);
+  for (const auto& [device_id, identity] : devices_) {
+    SendAdded(identity);
+    if (identity.name.has_value()) SendNamed(device_id, *identity.name);
   }
-  return nullptr;
-}
-
-std::unique_ptr<flutter::StreamHandlerError<EncodableValue>>
-DevicesChannel::DevicesStreamHandler::OnCancelInternal(
-    const EncodableValue* /*arguments*/) {
-  std::unique_ptr<flutter::EventSink<EncodableValue>> previous =
-      std::move(owner_->event_sink_);
-  return nullptr;
 }

@@ -8,7 +8,6 @@
 #include <flutter/encodable_value.h>
 #include <flutter/event_channel.h>
 #include <flutter/event_sink.h>
-#include <flutter/event_stream_handler.h>
 
 #include <cstdint>
 #include <map>
@@ -40,24 +39,8 @@ class DevicesChannel {
   const std::map<int32_t, DeviceIdentity>& devices() const { return devices_; }
 
  private:
-  class DevicesStreamHandler
-      : public flutter::StreamHandler<flutter::EncodableValue> {
-   public:
-    explicit DevicesStreamHandler(DevicesChannel* owner) : owner_(owner) {}
-
-   protected:
-    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
-    OnListenInternal(
-        const flutter::EncodableValue* arguments,
-        std::unique_ptr<flutter::EventSink<flutter::EncodableValue>>&& events)
-        override;
-    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
-    OnCancelInternal(const flutter::EncodableValue* arguments) override;
-
-   private:
-    DevicesChannel* const owner_;
-  };
-
+  // Tells a new listener of every device already known.
+  void Replay();
   void SendAdded(const DeviceIdentity& identity);
   void SendNamed(int32_t device_id, const std::string& name);
   void Send(flutter::EncodableMap event);

@@ -10,6 +10,7 @@
 #include "manual_controls/axis_usage_table.h"
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
+#include "manual_controls/sink_stream_handler.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void GamepadHandler::Initialize(flutter::BinaryMessenger* messenger,
   if (channel_ != nullptr) channel_->SetStreamHandler(nullptr);
   channel_ = std::make_unique<flutter::EventChannel<flutter::EncodableValue>>(
       messenger, kChannelName, &flutter::StandardMethodCodec::GetInstance());
-  channel_->SetStreamHandler(std::make_unique<GamepadStreamHandler>(this));
+  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(&event_sink_));
   devices_channel_.Initialize(messenger);
   // Without device notices Windows never tells the window that a pad went
   // away, and whatever it held down would stay down on the Dart side.

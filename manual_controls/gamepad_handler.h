@@ -9,7 +9,6 @@
 #include <flutter/encodable_value.h>
 #include <flutter/event_channel.h>
 #include <flutter/event_sink.h>
-#include <flutter/event_stream_handler.h>
 
 #include <cstdint>
 #include <map>
@@ -74,24 +73,6 @@ class GamepadHandler {
   GamepadDevice* LookupDevice(HANDLE device);
 
  private:
-  class GamepadStreamHandler
-      : public flutter::StreamHandler<flutter::EncodableValue> {
-   public:
-    explicit GamepadStreamHandler(GamepadHandler* owner) : owner_(owner) {}
-
-   protected:
-    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
-    OnListenInternal(
-        const flutter::EncodableValue* arguments,
-        std::unique_ptr<flutter::EventSink<flutter::EncodableValue>>&& events)
-        override;
-    std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
-    OnCancelInternal(const flutter::EncodableValue* arguments) override;
-
-   private:
-    GamepadHandler* const owner_;
-  };
-
   // Raw Input hands out handles as opaque addresses; the table orders them
   // as unsigned numbers so that the order does not depend on pointer
   // comparison rules.

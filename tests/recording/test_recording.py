@@ -329,10 +329,10 @@ def test_replay_checks_the_recording(tools, recorded_pads):
 
 def test_plot_draws_every_pad(tools, recorded_pads, tmp_path):
     path, _, _ = recorded_pads
-    spec = importlib.util.spec_from_file_location("plot_recording",
-                                                  tools.plot)
-    plot_script = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(plot_script)
+    module_source = importlib.util.spec_from_file_location("plot_recording",
+                                                           tools.plot)
+    plot_script = importlib.util.module_from_spec(module_source)
+    module_source.loader.exec_module(plot_script)
     # Each pad's title leads with its product string, or its recording
     # number when it has none, beside its ids.
     titles = [device.title() for device in plot_script.read(str(path))]
