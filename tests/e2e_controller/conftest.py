@@ -3,21 +3,13 @@ Dart side listening and its window in the foreground, and one vhid.exe
 session, shared by the tests of a module."""
 
 import os
-import sys
 
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.dirname(HERE)
-for folder in (HERE, os.path.join(TESTS, "dart_side"),
-               os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden")):
-    if folder not in sys.path:
-        sys.path.insert(0, folder)
-
-from controller_rig import Rig, start_program  # noqa: E402
-from dart_side import DartSide, WM_CLOSE  # noqa: E402
-from vhid_fixture import VhidSession  # noqa: E402
+import rig_paths  # noqa: F401  (before the rig's modules)
+from controller_rig import Rig, start_program
+from dart_side import DartSide, WM_CLOSE
+from vhid_fixture import VhidSession
 
 
 def pytest_addoption(parser):

@@ -15,13 +15,15 @@ attempt, which Wine can cause while a new device is still being set up, so
 the numbers themselves are not fixed.
 """
 
+import contextlib
 import os
 import subprocess
 
 import hid_layout
 import reference_model as model
 import standard_codec as codec
-from dart_side import MANUAL_CONTROLS, TIMEOUT, WineProgram
+from dart_side import MANUAL_CONTROLS, TIMEOUT, WM_CLOSE, WineProgram
+from vhid_fixture import VhidSession
 
 GENERIC_DESKTOP = 0x01
 
@@ -281,3 +283,48 @@ def start_program(dart_side, ostrel_exe):
     dart_side.wait_observation("window_shown", ["Ostrel"])
     dart_side.wait_handler(MANUAL_CONTROLS)
     return program
+
+
+def add_program_arguments(parser):
+    """The options of a script that drives ostrel.exe through the rig."""
+    parser.add_argument("--ostrel-exe", required=True)
+    parser.add_argument("--vhid", required=True)
+    parser.add_argument("--foreground", required=True)
+    parser.add_argument("--corpus", required=True)
+
+
+@contextlib.contextmanager
+def running_rig(args, dart_side):
+    """ostrel.exe in a prefix without our devices, listened to on the
+    manual-controls channel, its window in the foreground. Closes the window
+    as a user would when the block ends, and leaves no device behind."""
+    with VhidSession(args.vhid) as vhid:
+        vhid.cleanup()
+        program = start_program(dart_side, args.ostrel_exe)
+        try:
+            rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
+            rig.listen()
+            rig.ensure_foreground()
+            yield rig
+            dart_side.post_to_top_level(WM_CLOSE)
+            program.wait()
+        finally:
+            program.stop()
+            dart_side.close()
+            vhid.cleanup()
+
+
+# The DualShock 4 at rest, and its left stick at either side: every report
+# that swings between the two gives exactly one axis event.
+DS4_REST = {"x": 0x80, "y": 0x80, "z": 0x80, "rz": 0x80, "hat": 8}
+
+
+def plug_swinging_pad(rig, instance):
+    """Plugs a DualShock 4 and sets its baseline; returns the pad and the
+    reports of its stick at the two sides."""
+    pad = rig.pad("ds4_usb", instance)
+    pad.plug()
+    sides = [pad.report(dict(DS4_REST, x=0x10)),
+             pad.report(dict(DS4_REST, x=0xF0))]
+    pad.feed(pad.report(DS4_REST), sides[1])
+    return pad, sides

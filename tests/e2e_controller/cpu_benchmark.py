@@ -28,16 +28,10 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.dirname(HERE)
-for folder in (os.path.join(TESTS, "dart_side"),
-               os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden")):
-    sys.path.insert(0, folder)
-
-from controller_rig import Rig, start_program  # noqa: E402
-from dart_side import MANUAL_CONTROLS, WM_CLOSE, DartSide  # noqa: E402
-from vhid_fixture import VhidSession  # noqa: E402
+import rig_paths  # noqa: F401  (before the rig's modules)
+from controller_rig import (add_program_arguments, plug_swinging_pad,
+                            running_rig)
+from dart_side import DartSide
 
 INSTANCE = 9301
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -82,10 +76,7 @@ def cpu_ticks(pid):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--ostrel-exe", required=True)
-    parser.add_argument("--vhid", required=True)
-    parser.add_argument("--foreground", required=True)
-    parser.add_argument("--corpus", required=True)
+    add_program_arguments(parser)
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--interval-ms", type=int, default=0)
     parser.add_argument("--idle-s", type=float, default=2.0,
@@ -93,33 +84,15 @@ def main():
                         "without reports, before the feed")
     args = parser.parse_args()
 
-    with VhidSession(args.vhid) as vhid:
-        vhid.cleanup()
-        dart_side = DartSide()
-        program = start_program(dart_side, args.ostrel_exe)
-        try:
-            rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
-            rig.listen()
-            rig.ensure_foreground()
-            pad = rig.pad("ds4_usb", INSTANCE)
-            pad.plug()
-            rest = {"x": 0x80, "y": 0x80, "z": 0x80, "rz": 0x80, "hat": 8}
-            sides = [pad.report(dict(rest, x=0x10)),
-                     pad.report(dict(rest, x=0xF0))]
-            pad.feed(pad.report(rest), sides[1])
-            before_events = len(rig.check())  # device known, baseline set
-            pid = wine_process(os.path.basename(args.ostrel_exe))
-            idle = idle_cpu(pid, args.idle_s)
-            measured = run(rig, vhid, pid, sides, args.count,
-                           args.interval_ms, before_events)
-            measured["idle_ms_per_s"] = idle
-            vhid.unplug(INSTANCE)
-            dart_side.post_to_top_level(WM_CLOSE)
-            program.wait()
-        finally:
-            program.stop()
-            dart_side.close()
-            vhid.cleanup()
+    with running_rig(args, DartSide()) as rig:
+        _, sides = plug_swinging_pad(rig, INSTANCE)
+        before_events = len(rig.check())  # device known, baseline set
+        pid = wine_process(os.path.basename(args.ostrel_exe))
+        idle = idle_cpu(pid, args.idle_s)
+        measured = run(rig, rig.vhid, pid, sides, args.count,
+                       args.interval_ms, before_events)
+        measured["idle_ms_per_s"] = idle
+        rig.vhid.unplug(INSTANCE)
     report(measured, args.count, args.interval_ms)
     return 0
 

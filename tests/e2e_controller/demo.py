@@ -33,25 +33,19 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.dirname(HERE)
-for folder in (os.path.join(TESTS, "dart_side"),
-               os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden"),
-               os.path.join(TESTS, "recording")):
-    sys.path.insert(0, folder)
-
-import hid_layout  # noqa: E402
-from controller_rig import GENERIC_DESKTOP, Rig, start_program  # noqa: E402
-from dart_side import DartSide, WM_CLOSE  # noqa: E402
-from recorder_process import (RecorderUnderTerminal, events_of,  # noqa: E402
+import rig_paths  # before the rig's modules
+import hid_layout
+from controller_rig import (GENERIC_DESKTOP, Rig, add_program_arguments,
+                            start_program)
+from dart_side import DartSide, WM_CLOSE
+from recorder_process import (RecorderUnderTerminal, events_of,
                               wait_recorded)
-from vhid_fixture import VhidSession  # noqa: E402
+from vhid_fixture import VhidSession
 
 INSTANCE = 9200
 # What a DualShock 3 gives as its USB product string.
 DS3_PRODUCT = "PLAYSTATION(R)3 Controller"
-PLOT_SCRIPT = os.path.join(os.path.dirname(TESTS), "tools",
+PLOT_SCRIPT = os.path.join(os.path.dirname(rig_paths.TESTS), "tools",
                            "plot_recording.py")
 # The colour in which the stand-in view lists events.
 EVENT_COLOUR = "#8FD3FF"
@@ -191,10 +185,7 @@ def finish_recording(args, recorder, app_events):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--ostrel-exe", required=True)
-    parser.add_argument("--vhid", required=True)
-    parser.add_argument("--foreground", required=True)
-    parser.add_argument("--corpus", required=True)
+    add_program_arguments(parser)
     parser.add_argument("--screenshot", required=True)
     parser.add_argument("--interval-ms", type=int, default=10)
     parser.add_argument("--keep-open", action="store_true")

@@ -18,21 +18,14 @@ to the other, which gives exactly one axis event.
 
 import argparse
 import math
-import os
 import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.dirname(HERE)
-for folder in (os.path.join(TESTS, "dart_side"),
-               os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden")):
-    sys.path.insert(0, folder)
-
-from controller_rig import Rig, start_program  # noqa: E402
-from dart_side import DartSide, MANUAL_CONTROLS, WM_CLOSE  # noqa: E402
-from vhid_fixture import VhidSession  # noqa: E402
+import rig_paths  # noqa: F401  (before the rig's modules)
+from controller_rig import (add_program_arguments, plug_swinging_pad,
+                            running_rig)
+from dart_side import DartSide, MANUAL_CONTROLS
 
 INSTANCE = 9300
 
@@ -70,37 +63,17 @@ def summary(name, values_ms):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--ostrel-exe", required=True)
-    parser.add_argument("--vhid", required=True)
-    parser.add_argument("--foreground", required=True)
-    parser.add_argument("--corpus", required=True)
+    add_program_arguments(parser)
     parser.add_argument("--count", type=int, default=1000)
     args = parser.parse_args()
 
-    with VhidSession(args.vhid) as vhid:
-        vhid.cleanup()
-        dart_side = DartSide()
-        dart_side.frames = StampedFrames()
-        program = start_program(dart_side, args.ostrel_exe)
-        try:
-            rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
-            rig.listen()
-            rig.ensure_foreground()
-            pad = rig.pad("ds4_usb", INSTANCE)
-            pad.plug()
-            rest = {"x": 0x80, "y": 0x80, "z": 0x80, "rz": 0x80, "hat": 8}
-            sides = [pad.report(dict(rest, x=0x10)),
-                     pad.report(dict(rest, x=0xF0))]
-            pad.feed(pad.report(rest), sides[1])
-            rig.check()  # the device is known and its baseline set
-            measured = run(rig, vhid, sides, args.count)
-            vhid.unplug(INSTANCE)
-            dart_side.post_to_top_level(WM_CLOSE)
-            program.wait()
-        finally:
-            program.stop()
-            dart_side.close()
-            vhid.cleanup()
+    dart_side = DartSide()
+    dart_side.frames = StampedFrames()
+    with running_rig(args, dart_side) as rig:
+        _, sides = plug_swinging_pad(rig, INSTANCE)
+        rig.check()  # the device is known and its baseline set
+        measured = run(rig, rig.vhid, sides, args.count)
+        rig.vhid.unplug(INSTANCE)
     report(measured, args.count)
     return 0
 

@@ -30,15 +30,7 @@ for exe in shell/ostrel.exe tests/windows/virtual_controller/vhid.exe \
   fi
 done
 
-corpus=$(sed -n 's/^OSTREL_CORPUS_DIR:PATH=//p' "$build_dir/CMakeCache.txt")
 echo "build: $build_dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' \
   "$build_dir/CMakeCache.txt"))"
-trap 'tests/wine/session.sh stop "$state"' EXIT
-tests/wine/session.sh start "$state" \
-  "$build_dir/tests/windows/wine_desktop_keeper.exe"
-OSTREL_WINE_TIMEOUT=${OSTREL_WINE_TIMEOUT:-900} tests/wine/run_in_wine.sh \
-  "$state" /usr/bin/python3 -B "$root/tests/e2e_controller/cpu_benchmark.py" \
-  --ostrel-exe "$build_dir/shell/ostrel.exe" \
-  --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe" \
-  --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe" \
-  --corpus "$corpus" "$@"
+exec tests/e2e_controller/run_rig_script.sh "$build_dir" "$state" \
+  cpu_benchmark.py "$@"

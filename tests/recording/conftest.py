@@ -8,14 +8,11 @@ import sys
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.dirname(HERE)
-for folder in (HERE, os.path.join(TESTS, "e2e_controller"),
-               os.path.join(TESTS, "dart_side"),
-               os.path.join(TESTS, "virtual_controller"),
-               os.path.join(TESTS, "windows", "golden")):
-    if folder not in sys.path:
-        sys.path.insert(0, folder)
+RIG = os.path.join(os.path.dirname(HERE), "e2e_controller")
+if RIG not in sys.path:
+    sys.path.insert(0, RIG)
 
+import rig_paths  # noqa: F401,E402
 from vhid_fixture import VhidSession  # noqa: E402
 
 

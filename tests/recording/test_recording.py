@@ -12,9 +12,11 @@ import contextlib
 import importlib.util
 import json
 import os
+import re
 import struct
 import subprocess
 import time
+import typing
 import zlib
 
 import pytest
@@ -245,13 +247,29 @@ NAMED = {DEVICES[name]: product for name, product in PAD_NAMES.items()
 WINGMAN_REST = {"x": 0x80, "y": 0x80, "rz": 0x80, "hat": 8, "slider": 0}
 
 
+class RecordedPads(typing.NamedTuple):
+    path: object
+    rig: object
+    # The interface path vhid gave each pad, in plugging order.
+    interface_paths: list
+    # Requests for its product string that each pad's driver answered.
+    product_requests: dict
+
+
+def product_requests(vhid, instance):
+    found = re.search(rf"served instance={instance} .*?product_requests=(\d+)",
+                      vhid.list())
+    assert found, f"vhid does not serve instance {instance}"
+    return int(found.group(1))
+
+
 @pytest.fixture(scope="module")
 def recorded_pads(tools, vhid, tmp_path_factory):
     """A joystick at rest, then the corpus DualShock 3 capture and the
     Xbox One S capture played into two more virtual pads, chunk by chunk in
     turn, while the recorder runs in the background; stopped with Ctrl+C
     once every expected event and the named pads' product strings are in
-    the file. Gives the recording, the rig and the pads' interface paths."""
+    the file."""
     path = tmp_path_factory.mktemp("pads") / "pads.jsonl"
     rig = RecordingRig(vhid, tools.corpus)
     with background_recorder(tools, path) as recorder:
@@ -277,13 +295,15 @@ def recorded_pads(tools, vhid, tmp_path_factory):
                       f"{len(rig.expected)} events and {len(NAMED)} product "
                       "strings")
         recorder.stop()
+        asked = {pad.name: product_requests(vhid, pad.instance)
+                 for pad in (joystick, ds3, xbox)}
         for pad in (joystick, ds3, xbox):
             vhid.unplug(pad.instance)
-    return path, rig, interface_paths
+    return RecordedPads(path, rig, interface_paths, asked)
 
 
 def test_recorded_events_are_the_golden_ones(recorded_pads):
-    path, rig, _ = recorded_pads
+    path, rig = recorded_pads.path, recorded_pads.rig
     lines = recorded_lines(path)
     header = lines[0]
     assert header["format"] == "ostrel-controller-recording"
@@ -306,7 +326,7 @@ def test_recorded_events_are_the_golden_ones(recorded_pads):
 
 
 def test_each_pad_is_named_after_its_device_record(recorded_pads):
-    path, _, interface_paths = recorded_pads
+    path, interface_paths = recorded_pads.path, recorded_pads.interface_paths
     lines = recorded_lines(path)
     assert products_by_pad(lines) == {
         key: [name] for key, name in NAMED.items()}
@@ -317,10 +337,16 @@ def test_each_pad_is_named_after_its_device_record(recorded_pads):
         device_part = interface_path.lower().split("\\")[-1]
         assert device_part.startswith("hid#"), interface_path
         assert not any(device_part in text for text in written)
+    # Each pad's string is asked for once, by the recorder: the handler it
+    # runs is given no device paths, so it asks for none. (Wine's hidclass
+    # answers the Xbox pad's itself.)
+    asked = recorded_pads.product_requests
+    assert (asked["logitech_wingman_force3d"], asked["ds3_usb"]) == (1, 1), \
+        asked
 
 
 def test_replay_checks_the_recording(tools, recorded_pads):
-    path, _, _ = recorded_pads
+    path = recorded_pads.path
     status, out, err = run_replay(tools, "--recording", windows(path), "--check")
     assert status == 0, err
     printed = [json.loads(line) for line in out.splitlines()]
@@ -328,7 +354,7 @@ def test_replay_checks_the_recording(tools, recorded_pads):
 
 
 def test_plot_draws_every_pad(tools, recorded_pads, tmp_path):
-    path, _, _ = recorded_pads
+    path = recorded_pads.path
     module_source = importlib.util.spec_from_file_location("plot_recording",
                                                            tools.plot)
     plot_script = importlib.util.module_from_spec(module_source)
@@ -357,7 +383,7 @@ def test_plot_draws_every_pad(tools, recorded_pads, tmp_path):
 
 def test_cut_recording_replays_its_whole_lines(tools, recorded_pads,
                                                tmp_path):
-    path, _, _ = recorded_pads
+    path = recorded_pads.path
     lines = text_lines(path)
     # Cut inside an event line halfway through, as a killed recorder would.
     event_lines = [i for i, line in enumerate(lines)
@@ -377,7 +403,7 @@ def test_cut_recording_replays_its_whole_lines(tools, recorded_pads,
 
 def test_recording_whose_caps_differ_from_its_blob(tools, recorded_pads,
                                                    tmp_path):
-    path, _, _ = recorded_pads
+    path = recorded_pads.path
     lines = text_lines(path)
     devices = [i for i, line in enumerate(lines)
                if '"type":"device"' in line]
@@ -407,7 +433,7 @@ def test_recording_whose_caps_differ_from_its_blob(tools, recorded_pads,
 ])
 def test_replay_refuses_or_reports(tools, recorded_pads, tmp_path, change,
                                    status, reason):
-    path, _, _ = recorded_pads
+    path = recorded_pads.path
     lines = text_lines(path)
     at = 0
     if change == "event":
