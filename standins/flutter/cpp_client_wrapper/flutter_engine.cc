@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "wrapper/binary_messenger_impl.h"
+#include "binary_messenger_impl.h"
 
 namespace flutter {
 

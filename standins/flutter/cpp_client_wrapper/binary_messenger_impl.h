@@ -1,6 +1,6 @@
 // flutter::BinaryMessenger over the embedding's C messenger.
-#ifndef STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_
-#define STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_
+#ifndef STANDINS_FLUTTER_CPP_CLIENT_WRAPPER_BINARY_MESSENGER_IMPL_H_
+#define STANDINS_FLUTTER_CPP_CLIENT_WRAPPER_BINARY_MESSENGER_IMPL_H_
 
 #include <flutter/binary_messenger.h>
 #include <flutter_messenger.h>
@@ -37,4 +37,4 @@ class BinaryMessengerImpl : public BinaryMessenger {
 
 }  // namespace flutter
 
-#endif  // STANDINS_FLUTTER_WINDOWS_WRAPPER_BINARY_MESSENGER_IMPL_H_
+#endif  // STANDINS_FLUTTER_CPP_CLIENT_WRAPPER_BINARY_MESSENGER_IMPL_H_

@@ -1,4 +1,4 @@
-#include "wrapper/binary_messenger_impl.h"
+#include "binary_messenger_impl.h"
 
 #include <memory>
 #include <utility>
