@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the run command need on a
-# fresh Debian 12 machine. Does nothing when all of it is already there.
+# Installs what a command needs on a fresh Debian 12 machine, and nothing
+# more; does nothing when all of it is already there.
+#
+#   scripts/install-deps.sh run    build the app with mingw-w64, run it under
+#                                  Wine (on Xvfb when there is no display)
+#   scripts/install-deps.sh demo   run, plus the demo's virtual controller,
+#                                  recorder and plot
+#   scripts/install-deps.sh test   everything the tests need (the default)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+what=${1:-test}
+
+run_packages=(
+  cmake ninja-build python3
   g++-mingw-w64-x86-64-posix
   wine wine64
-  xvfb x11-apps x11-utils imagemagick xdotool
-  python3 python3-pytest python3-matplotlib
+  xvfb x11-utils imagemagick xdotool
 )
+demo_packages=(python3-pytest python3-matplotlib)
+test_packages=(
+  g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+  x11-apps
+)
+
+case $what in
+run) packages=("${run_packages[@]}") ;;
+demo) packages=("${run_packages[@]}" "${demo_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 [run|demo|test]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2317  # functions reached through traps and loops
-# Builds everything and runs ostrel.exe under Wine; arguments go to the app.
+# Builds the app as the Flutter tool would (the stand-in SDK, the app and its
+# plugin, installed as the bundle users ship) and runs the installed
+# ostrel.exe under Wine; arguments go to the app.
 #
 # With a usable display (DISPLAY set and reachable) the app runs there until
 # its window is closed. Without one it runs on a private Xvfb: the script
 # waits for the window to show, saves a screenshot of it to
 # build/screenshots/ostrel.png, closes it with Alt+F4 as a user would, and
 # prints the exit code.
+#
+# --demo (first argument) builds the demo's fixtures too; see below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-build_dir=$root/build/windows
 run_dir=$root/build/wine-run
 screenshot=$root/build/screenshots/ostrel.png
-app_dir=$build_dir/shell
 wait_limit=120 # seconds; a bound for a broken run, not a measure of speed
 
 say() { echo "run: $*" >&2; }
 
-scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$build_dir" -j 2
+configure() {
+  scripts/flutter-ephemeral.sh >/dev/null
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DFLUTTER_TARGET_PLATFORM=windows-x64 "${@:2}" >/dev/null
+}
 
 # ---- --demo (first argument) -------------------------------------------------
 # A virtual DualShock 3 plays a real capture into the app, the stand-in view
@@ -31,9 +35,22 @@ cmake --build "$build_dir" -j 2
 # (--interval-ms N). See tests/e2e_controller/run_demo.sh.
 if [[ ${1:-} == --demo ]]; then
   shift
+  scripts/install-deps.sh demo
+  build_dir=$root/build/windows
+  configure "$build_dir" -DOSTREL_DEVELOPER_TARGETS=ON
+  cmake --build "$build_dir" -j 2 --target ostrel fvp_plugin vhid \
+    ostrel_vhid_driver ostrel_e2e_foreground ostrel_record wine_desktop_keeper
+  cmake --install "$build_dir" >/dev/null
   exec tests/e2e_controller/run_demo.sh "$build_dir" "$@"
 fi
 # ---- end of --demo -----------------------------------------------------------
+
+scripts/install-deps.sh run
+build_dir=$root/build/app
+configure "$build_dir"
+cmake --build "$build_dir" -j 2 --target install >/dev/null
+app_dir=$build_dir/runner
+say "installed the bundle in ${app_dir#"$root"/}"
 
 export WINEPREFIX=$run_dir/prefix
 export WINEDEBUG=-all

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test this machine can run: the native build (g++, benchmarks
 # built too), the sanitizer build (clang, with the fuzz targets), and the
-# Windows build under Wine and Xvfb. Every stage runs even when an earlier
+# Windows build (the app as the Flutter tool builds it, with its tests) under
+# Wine and Xvfb. Every stage runs even when an earlier
 # one failed; the exit code is non-zero if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
@@ -35,7 +36,7 @@ build_and_test() {
 }
 
 stage "dependencies"
-if ! scripts/install-deps.sh; then
+if ! scripts/install-deps.sh test; then
   echo "** could not install the dependencies"
   exit 1
 fi
@@ -45,9 +46,17 @@ build_and_test "native (g++)" build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 build_and_test "sanitizers (clang)" build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DOSTREL_SANITIZE=ON -DOSTREL_FUZZ=ON
+# The Windows build goes through the Flutter tool's entry: its generated
+# files first (stand-in SDK), then the app with the tests, tools and
+# fixtures turned on. The tests run the installed bundle.
+stage "Flutter tool's generated files (stand-in SDK)"
+if ! scripts/flutter-ephemeral.sh; then
+  failed+=("flutter-ephemeral")
+fi
 build_and_test "Windows (mingw-w64, under Wine)" build/windows \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DOSTREL_DEVELOPER_TARGETS=ON
 
 stage "summary"
 if ((${#failed[@]})); then

@@ -1,12 +1,13 @@
-"""Fixtures of the Dart-side tests: where the programs are, a bridge server
-per test, and Windows programs that are always ended."""
+"""Fixtures of the Dart-side tests: where the programs are, and copies of
+them."""
 
 import os
 import shutil
 
 import pytest
 
-from dart_side import DartSide, WineProgram, windows_path
+# dart_side and start, shared with the other suites that drive the app.
+pytest_plugins = ["dart_side_fixtures"]
 
 
 def pytest_addoption(parser):
@@ -40,42 +41,6 @@ def bridge_host_exe(request):
 @pytest.fixture
 def launcher_exe(request):
     return _program(request, "--launcher")
-
-
-@pytest.fixture
-def dart_side():
-    side = DartSide()
-    yield side
-    side.close()
-
-
-@pytest.fixture
-def start(dart_side):
-    """start(program, args, env=None, cwd=None, bridge=True) runs a Windows
-    program; with bridge, it connects to `dart_side` and the engine's
-    properties have arrived when this returns. Programs still running at
-    the end of the test are killed."""
-    started = []
-
-    def run(program, args=(), env=None, cwd=None, bridge=True,
-            launcher=None):
-        env = dict(env or {})
-        if bridge:
-            env["OSTREL_DART_SIDE_PORT"] = str(dart_side.port)
-        if launcher is not None:
-            from dart_side import escape_command_line
-            args = [windows_path(program), escape_command_line(args)]
-            program = launcher
-        p = WineProgram(program, args, env=env, cwd=cwd)
-        started.append(p)
-        if bridge:
-            dart_side.accept(alive=p.alive)
-            dart_side.properties()
-        return p
-
-    yield run
-    for p in started:
-        p.stop()
 
 
 @pytest.fixture

@@ -3,8 +3,9 @@
 controller to its event arriving at the Dart side, and the host's own share
 of it, from WM_INPUT to the send on the channel.
 
-Needs an ostrel.exe built with -DOSTREL_LATENCY_PROBE=ON (the stand-in
-engine then reports, after each message the host sends, the
+Needs an ostrel.exe bundle whose stand-in DLL carries the latency probe,
+built with OSTREL_STANDIN_LATENCY_PROBE=1 (see run_latency_benchmark.sh). (The
+stand-in engine then reports, after each message the host sends, the
 QueryPerformanceCounter values of the latest WM_INPUT and of the send).
 Run in a Wine session; run_latency_benchmark.sh builds and runs it:
 

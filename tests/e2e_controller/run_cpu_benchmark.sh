@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs cpu_benchmark.py in a Wine session of its own against the programs of
 # a build dir (default: build/windows of this tree, optimised with debug
-# info). The dir must hold the targets ostrel, vhid, ostrel_vhid_driver,
-# ostrel_e2e_foreground and wine_desktop_keeper; build them first, e.g.
+# info). The dir must hold the installed bundle and the targets vhid,
+# ostrel_vhid_driver, ostrel_e2e_foreground and wine_desktop_keeper; build
+# them first, e.g.
 #
+#   scripts/flutter-ephemeral.sh
 #   cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-#   cmake --build build/windows -j 2 --target ostrel vhid \
+#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#     -DOSTREL_DEVELOPER_TARGETS=ON
+#   cmake --build build/windows -j 2 --target ostrel fvp_plugin vhid \
 #     ostrel_vhid_driver ostrel_e2e_foreground wine_desktop_keeper
+#   cmake --install build/windows
 #
 #   tests/e2e_controller/run_cpu_benchmark.sh [build dir] [--count N]
 #                                             [--interval-ms N] [--idle-s S]
@@ -21,7 +25,7 @@ if (($# > 0)) && [[ $1 != --* ]]; then
 fi
 state=$build_dir/wine-cpu-benchmark
 
-for exe in shell/ostrel.exe tests/windows/virtual_controller/vhid.exe \
+for exe in runner/ostrel.exe tests/windows/virtual_controller/vhid.exe \
   tests/windows/e2e_controller/ostrel_e2e_foreground.exe \
   tests/windows/wine_desktop_keeper.exe; do
   if [[ ! -f $build_dir/$exe ]]; then

@@ -26,7 +26,7 @@ shift
 screenshot=$root/build/screenshots/demo.png
 corpus=$(sed -n 's/^OSTREL_CORPUS_DIR:PATH=//p' "$build_dir/CMakeCache.txt")
 demo=(/usr/bin/python3 -B "$root/tests/e2e_controller/demo.py"
-  --ostrel-exe "$build_dir/shell/ostrel.exe"
+  --ostrel-exe "$build_dir/runner/ostrel.exe"
   --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe"
   --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe"
   --corpus "$corpus" --screenshot "$screenshot"

@@ -16,7 +16,7 @@ tests/wine/session.sh start "$state" \
   "$build_dir/tests/windows/wine_desktop_keeper.exe"
 OSTREL_WINE_TIMEOUT=${OSTREL_WINE_TIMEOUT:-900} tests/wine/run_in_wine.sh \
   "$state" /usr/bin/python3 -B "$root/tests/e2e_controller/$script" \
-  --ostrel-exe "$build_dir/shell/ostrel.exe" \
+  --ostrel-exe "$build_dir/runner/ostrel.exe" \
   --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe" \
   --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe" \
   --corpus "$corpus" "$@"

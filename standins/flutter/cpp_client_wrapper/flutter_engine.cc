@@ -1,12 +1,33 @@
 #include <flutter/flutter_engine.h>
 
+#include <cstdint>
 #include <iostream>
 #include <utility>
 #include <vector>
 
 #include "binary_messenger_impl.h"
+#include "flutter_standin_engine_record.h"
 
 namespace flutter {
+
+namespace {
+
+// Only a record that has the settings gets them.
+template <typename Properties>
+void SetSettings(int32_t gpu_preference, int32_t ui_thread_policy,
+                 int32_t accessibility_mode, Properties& properties) {
+  if constexpr (flutter_standin::HasEngineSettings<Properties>::value) {
+    properties.gpu_preference =
+        static_cast<decltype(properties.gpu_preference)>(gpu_preference);
+    properties.ui_thread_policy =
+        static_cast<decltype(properties.ui_thread_policy)>(ui_thread_policy);
+    properties.accessibility_mode =
+        static_cast<decltype(properties.accessibility_mode)>(
+            accessibility_mode);
+  }
+}
+
+}  // namespace
 
 FlutterEngine::FlutterEngine(const DartProject& project) {
   std::vector<const char*> arguments;
@@ -21,12 +42,9 @@ FlutterEngine::FlutterEngine(const DartProject& project) {
   properties.dart_entrypoint_argc = static_cast<int>(arguments.size());
   properties.dart_entrypoint_argv =
       arguments.empty() ? nullptr : arguments.data();
-  properties.gpu_preference =
-      static_cast<FlutterDesktopGpuPreference>(project.gpu_preference());
-  properties.ui_thread_policy =
-      static_cast<FlutterDesktopUIThreadPolicy>(project.ui_thread_policy());
-  properties.accessibility_mode =
-      static_cast<FlutterDesktopAccessibilityMode>(project.reserved_setting());
+  SetSettings(static_cast<int32_t>(project.gpu_preference()),
+              static_cast<int32_t>(project.ui_thread_policy()),
+              project.reserved_setting(), properties);
   entrypoint_ = project.dart_entrypoint();
 
   engine_ = FlutterDesktopEngineCreate(&properties);

@@ -15,9 +15,9 @@ using RecordRegistration = void (*)(FlutterDesktopPluginRegistrarRef,
 RecordRegistration FindRegistrationRecord() {
   HMODULE embedding = ::GetModuleHandleW(L"flutter_windows.dll");
   if (embedding == nullptr) return nullptr;
-  return reinterpret_cast<RecordRegistration>(reinterpret_cast<void*>(
-      ::GetProcAddress(embedding,
-                       "FlutterDesktopStandinRecordPluginRegistration")));
+  return reinterpret_cast<RecordRegistration>(
+      reinterpret_cast<void*>(::GetProcAddress(
+          embedding, "FlutterDesktopStandinRecordPluginRegistration")));
 }
 
 }  // namespace

@@ -87,6 +87,17 @@ TEST_F(ProjectFilesTest, AcceptsThePlaceholders) {
   EXPECT_EQ(CheckProjectFiles(paths_), "");
 }
 
+// A Debug bundle: no app.so, the kernel in flutter_assets instead.
+TEST_F(ProjectFilesTest, AcceptsTheKernelOfADebugBuildInPlaceOfTheAotLibrary) {
+  DeleteFileW((root_ + L"\\app.so").c_str());
+  Write(L"flutter_assets\\kernel_blob.bin", kKernelBlobMagic);
+  EXPECT_EQ(CheckProjectFiles(paths_), "");
+  Write(L"flutter_assets\\kernel_blob.bin", "a real kernel");
+  EXPECT_NE(CheckProjectFiles(paths_).find("kernel_blob.bin is not the "
+                                           "stand-in's placeholder"),
+            std::string::npos);
+}
+
 TEST_F(ProjectFilesTest, NamesTheFirstFileThatIsMissingOrForeign) {
   const struct {
     const char* name;

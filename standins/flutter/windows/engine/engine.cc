@@ -9,6 +9,7 @@
 
 #ifdef OSTREL_LATENCY_PROBE
 #include "engine/latency_probe.h"
+#include "flutter_standin_engine_record.h"
 #endif
 
 using flutter_standin::Frame;
@@ -45,6 +46,17 @@ bool ParseNumber(const std::string& text, unsigned long long* value) {
   return end == text.c_str() + text.size();
 }
 
+// Built against headers whose record ends after the argument array (an SDK
+// of mid-2024), the DLL reads no further than that record and keeps 0.
+template <typename Properties>
+void ReadSettings(const Properties& properties, int32_t (&settings)[3]) {
+  if constexpr (flutter_standin::HasEngineSettings<Properties>::value) {
+    settings[0] = static_cast<int32_t>(properties.gpu_preference);
+    settings[1] = static_cast<int32_t>(properties.ui_thread_policy);
+    settings[2] = static_cast<int32_t>(properties.accessibility_mode);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
@@ -73,9 +85,7 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
   for (int i = 0; i < argc; ++i) {
     engine->arguments_.emplace_back(properties.dart_entrypoint_argv[i]);
   }
-  engine->settings_[0] = static_cast<int32_t>(properties.gpu_preference);
-  engine->settings_[1] = static_cast<int32_t>(properties.ui_thread_policy);
-  engine->settings_[2] = static_cast<int32_t>(properties.accessibility_mode);
+  ReadSettings(properties, engine->settings_);
 
   const std::wstring base = flutter_standin::ExecutableFolder();
   engine->resolved_.assets =

@@ -175,6 +175,12 @@ std::string CheckProjectFiles(const ProjectPaths& paths) {
       !problem.empty()) {
     return problem;
   }
+  // A Debug bundle has no app.so: the engine runs the kernel in the asset
+  // folder instead.
+  const std::wstring kernel = JoinOnto(paths.assets, kKernelBlobName);
+  if (!IsFile(paths.aot_library) && IsFile(kernel)) {
+    return CheckPlaceholder(kernel, kKernelBlobMagic, "kernel");
+  }
   return CheckPlaceholder(paths.aot_library, kAotLibraryMagic, "AOT library");
 }
 

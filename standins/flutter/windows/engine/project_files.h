@@ -10,6 +10,9 @@ namespace flutter_standin {
 // First lines of the placeholder files that the build lays out in "data".
 inline constexpr char kIcuDataMagic[] = "OSTREL STAND-IN ICU DATA";
 inline constexpr char kAotLibraryMagic[] = "OSTREL STAND-IN AOT LIBRARY";
+// A Debug build's Dart code: the kernel in the asset folder, no app.so.
+inline constexpr char kKernelBlobMagic[] = "OSTREL STAND-IN KERNEL BLOB";
+inline constexpr wchar_t kKernelBlobName[] = L"kernel_blob.bin";
 // The asset bundle is recognised by this file inside it.
 inline constexpr wchar_t kAssetManifestName[] = L"AssetManifest.json";
 

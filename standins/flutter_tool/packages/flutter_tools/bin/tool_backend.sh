@@ -152,6 +152,8 @@ install_file "$icu_source" "$ephemeral/icudtl.dat"
 # Release from the compiled app.so.
 sync_folder "$tool_root/app/flutter_assets" "$PROJECT_DIR/build/flutter_assets"
 if [[ $mode == Debug ]]; then
+  install_file "$tool_root/app/kernel_blob.bin" \
+    "$PROJECT_DIR/build/flutter_assets/kernel_blob.bin"
   rm -f "$PROJECT_DIR/build/windows/app.so"
 else
   install_file "$tool_root/app/app.so" "$PROJECT_DIR/build/windows/app.so"
