@@ -7,9 +7,10 @@
 #include <mutex>
 #include <utility>
 
+#include "flutter_standin_engine_record.h"
+
 #ifdef OSTREL_LATENCY_PROBE
 #include "engine/latency_probe.h"
-#include "flutter_standin_engine_record.h"
 #endif
 
 using flutter_standin::Frame;
