@@ -11,20 +11,20 @@ endfunction()
 # The product code (the shell, the game-controller core, the platform seams)
 # also answers for what MSVC's level 4 rejects: conversions that can lose data
 # (C4244, C4267), signed/unsigned conversions (C4245) and names that hide
-# others (C4456 to C4459); in the Windows build, also the SDK's min and max
-# macros (cmake/windows_sdk_min_max.h), so a target must define NOMINMAX as a
-# Flutter app's runner does. The headers of the OUTSIDE libraries (the Flutter
-# client wrapper, a plugin) are read as system headers: they are not ours to
-# change, and a real SDK's copies replace them.
+# others (C4456 to C4459). In the Windows build a product source must also be
+# compiled with NOMINMAX (cmake/require_nominmax.h), as a Flutter app's
+# runner is, since mingw cannot show what the SDK's min and max macros would
+# break. The headers of the OUTSIDE libraries (the Flutter client wrapper, a
+# plugin) are read as system headers: they are not ours to change, and a real
+# SDK's copies replace them.
 function(ostrel_product_warnings target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OUTSIDE")
   ostrel_strict_warnings(${target})
   target_compile_options(${target} PRIVATE
     -Wconversion -Wsign-conversion -Wshadow)
   if(WIN32)
-    # The SDK's min and max macros, which only NOMINMAX keeps away.
     target_compile_options(${target} PRIVATE
-      "SHELL:-include ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows_sdk_min_max.h")
+      "SHELL:-include ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/require_nominmax.h")
   endif()
   foreach(outside IN LISTS arg_OUTSIDE)
     target_include_directories(${target} SYSTEM PRIVATE
