@@ -22,6 +22,8 @@ test_packages=(
   g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
   x11-apps
+  # the libc++ stage (LLVM's C++ library for clang)
+  libc++-dev libc++abi-dev
 )
 
 case $what in
