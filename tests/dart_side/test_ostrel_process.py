@@ -22,11 +22,22 @@ def wait_running(dart_side):
     dart_side.wait_handler(MANUAL_CONTROLS)
 
 
+# What the SDK's wrapper says when its user runs an engine twice or answers a
+# message twice; the host does neither.
+WRAPPER_COMPLAINTS = ("Cannot run an engine", "Failed to start engine.",
+                      "Response can be set only once")
+
+
 def close_and_expect_exit_0(dart_side, program):
     dart_side.post_to_top_level(WM_CLOSE)
     assert program.wait() == 0
     dart_side.wait_closed()
     assert dart_side.observations("engine_destroyed")
+    for complaint in WRAPPER_COMPLAINTS:
+        assert complaint not in program.stderr(), complaint
+    # The view controller runs the engine; the host never runs it again.
+    assert len(dart_side.observations("engine_run")) == 1
+    assert not dart_side.observations("engine_run_again")
 
 
 @pytest.mark.parametrize("command_line, expected", [

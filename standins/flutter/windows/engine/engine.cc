@@ -224,7 +224,10 @@ void FlutterDesktopEngine::SendProperties() {
 }
 
 bool FlutterDesktopEngine::Run(const char* entry_point) {
-  if (running_) return true;
+  if (running_) {
+    Observe("engine_run_again");
+    return true;
+  }
   const std::string problem = flutter_standin::CheckProjectFiles(resolved_);
   if (!problem.empty()) {
     std::cerr << "Flutter stand-in: cannot run the Dart project: " << problem
