@@ -66,6 +66,7 @@ class ProjectFilesTest : public testing::Test {
 
   void TearDown() override {
     DeleteFileW((root_ + L"\\flutter_assets\\AssetManifest.json").c_str());
+    DeleteFileW((root_ + L"\\flutter_assets\\kernel_blob.bin").c_str());
     RemoveDirectoryW((root_ + L"\\flutter_assets").c_str());
     DeleteFileW((root_ + L"\\icudtl.dat").c_str());
     DeleteFileW((root_ + L"\\app.so").c_str());
