@@ -27,6 +27,10 @@ bool FlutterWindow::OnCreate() {
       frame.right - frame.left, frame.bottom - frame.top, project_);
   if (flutter_controller_->engine() == nullptr ||
       flutter_controller_->view() == nullptr) {
+    // Dropped at once: the failed controller would pass a null handle to the
+    // embedding for every message of this window, and its engine() is a
+    // handle that the embedding has already destroyed.
+    flutter_controller_ = nullptr;
     return false;
   }
   RegisterPlugins(flutter_controller_->engine());
@@ -63,10 +67,7 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam,
 
   switch (message) {
     case WM_FONTCHANGE:
-      // A controller whose creation failed has no view, and its engine() is
-      // a handle that the embedding has already destroyed: never call
-      // through it.
-      if (flutter_controller_ && flutter_controller_->view() != nullptr) {
+      if (flutter_controller_) {
         flutter_controller_->engine()->ReloadSystemFonts();
       }
       break;

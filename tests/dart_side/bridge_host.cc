@@ -10,7 +10,7 @@
 //                           ostrel.test/events as well;
 //   ostrel.test/thread      answers 1 when it runs on the window's thread, 0
 //                           otherwise;
-//   ostrel.test/reply_twice answers twice (the second answer must be refused);
+//   ostrel.test/reply_twice answers twice (the wrapper refuses the second);
 //   ostrel.test/ask         sends the message on ostrel.test/question with a
 //                           reply; the Dart side's answer is sent on
 //                           ostrel.test/answer_was. Answers empty at once.

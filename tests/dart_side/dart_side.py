@@ -56,8 +56,10 @@ class Properties:
          self.assets_resolved, self.icu_data_resolved,
          self.aot_library_resolved) = map(path, fields[:6])
         self.entrypoint = fields[7] if fields[6] == b"1" else None
-        self.settings = [int(f) for f in fields[8:11]]
-        self.arguments = list(fields[11:])
+        # Only the settings that the engine record in use has.
+        count = int(fields[8])
+        self.settings = [int(f) for f in fields[9:9 + count]]
+        self.arguments = list(fields[9 + count:])
 
 
 class Observation:

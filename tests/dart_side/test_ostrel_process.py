@@ -22,11 +22,22 @@ def wait_running(dart_side):
     dart_side.wait_handler(MANUAL_CONTROLS)
 
 
+# What the SDK's wrapper says when its user runs an engine twice or answers a
+# message twice; the host does neither.
+WRAPPER_COMPLAINTS = ("Cannot run an engine", "Failed to start engine.",
+                      "Response can be set only once")
+
+
 def close_and_expect_exit_0(dart_side, program):
     dart_side.post_to_top_level(WM_CLOSE)
     assert program.wait() == 0
     dart_side.wait_closed()
     assert dart_side.observations("engine_destroyed")
+    for complaint in WRAPPER_COMPLAINTS:
+        assert complaint not in program.stderr(), complaint
+    # The view controller runs the engine; the host never runs it again.
+    assert len(dart_side.observations("engine_run")) == 1
+    assert not dart_side.observations("engine_run_again")
 
 
 @pytest.mark.parametrize("command_line, expected", [
@@ -45,8 +56,10 @@ def test_arguments_reach_the_engine_as_utf8(
     assert props.arguments == expected
     assert (props.assets_path, props.icu_data_path, props.aot_library_path) \
         == ("data\\flutter_assets", "data\\icudtl.dat", "data\\app.so")
+    # Either wrapper hands over the default entry point as an empty string
+    # and the default settings as zeros, where the record in use has them.
     assert props.entrypoint == b""
-    assert props.settings == [0, 0, 0]
+    assert props.settings in ([], [0, 0, 0])
     wait_running(dart_side)
     close_and_expect_exit_0(dart_side, program)
 
@@ -122,10 +135,13 @@ def test_listen_and_cancel_answer_in_the_protocols_bytes(
     assert codec.decode_envelope(NO_ACTIVE_STREAM) == codec.Error(
         "error", "No active stream to cancel", None)
 
-    # Bytes that are no method call get an empty answer and a diagnostic.
+    # A string that claims more bytes than the message holds gets an empty
+    # answer from either wrapper (ours refuses the call; a lenient decoder
+    # reads a name of zero bytes, which is no method of the protocol), and
+    # the channel goes on answering.
     assert dart_side.deliver(MANUAL_CONTROLS, b"\x07\x09") == ("reply", b"")
-    assert ("Unable to construct method call from message on channel: "
-            + MANUAL_CONTROLS) in program.stderr()
+    assert dart_side.call(MANUAL_CONTROLS, "listen") == SUCCESS_NULL
+    assert dart_side.call(MANUAL_CONTROLS, "cancel") == SUCCESS_NULL
     # Nothing above produced an event or an end of stream.
     assert dart_side.host_messages(MANUAL_CONTROLS) == []
     close_and_expect_exit_0(dart_side, program)

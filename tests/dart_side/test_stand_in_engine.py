@@ -43,7 +43,7 @@ def test_project_paths_resolve_against_the_exe_folder_not_the_cwd(
         for name in ("flutter_assets", "icudtl.dat", "app.so")]
     assert props.arguments == [b"--verbose", b"file.txt"]
     assert props.entrypoint == b""
-    assert props.settings == [0, 0, 0]
+    assert props.settings in ([], [0, 0, 0])
     dart_side.wait_observation("engine_run")
     dart_side.wait_observation("window_shown", ["Bridge host"])
     close_and_expect_exit_0(dart_side, program)
@@ -95,13 +95,17 @@ def test_messages_go_both_ways_with_exact_bytes_on_the_window_thread(
     assert dart_side.deliver("ostrel.test/thread", b"") == ("reply", b"\x01")
     assert dart_side.deliver("no.such/channel", b"x") == ("no_handler", b"")
 
-    # A second answer to one message is refused, not delivered twice.
+    # A second answer to one message is refused by the wrapper, which says
+    # so and sends nothing more to the embedding.
     assert dart_side.deliver("ostrel.test/reply_twice", b"once") == (
         "reply", b"once")
-    dart_side.wait_observation("response_refused")
+    wait_for_stderr(program, "Error: Response can be set only once. "
+                    "Ignoring duplicate response.")
+    dart_side.sync()
     replies = [f for k, f in dart_side.frames if k == "R"
                and f[2] == b"once"]
     assert len(replies) == 1
+    assert not dart_side.observations("response_refused")
 
     # The host asks, the Dart side answers through the reply token.
     dart_side.deliver("ostrel.test/ask", b"question?")

@@ -174,7 +174,8 @@ def test_profile_bundle_of_a_multi_config_build_on_sdk_headers(
     assert (ephemeral / "flutter_windows.h").read_bytes() == \
         (artifacts / "flutter_windows.h").read_bytes()
     _, properties = start_and_close(start, dart_side, bundle / "ostrel.exe")
-    assert properties.settings == [0, 0, 0]
+    # The DLL read no settings: the record has none.
+    assert properties.settings == []
 
 
 def test_release_bundle_on_an_sdk_dll(

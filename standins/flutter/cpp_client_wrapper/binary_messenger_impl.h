@@ -6,6 +6,7 @@
 #include <flutter_messenger.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace flutter {
@@ -25,14 +26,11 @@ class BinaryMessengerImpl : public BinaryMessenger {
   void SetMessageHandler(const std::string& channel,
                          BinaryMessageHandler handler) override;
 
-  // Cuts the link to an engine that has been shut down; calls then do
-  // nothing.
-  void Detach() { messenger_ = nullptr; }
-
  private:
   FlutterDesktopMessengerRef messenger_;
   // The C messenger keeps a pointer to each entry; a map does not move them.
-  std::map<std::string, BinaryMessageHandler> handlers_;
+  // Shared, so that a handler that replaces itself outlives its own call.
+  std::map<std::string, std::shared_ptr<BinaryMessageHandler>> handlers_;
 };
 
 }  // namespace flutter

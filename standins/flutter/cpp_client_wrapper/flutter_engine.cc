@@ -45,7 +45,6 @@ FlutterEngine::FlutterEngine(const DartProject& project) {
   SetSettings(static_cast<int32_t>(project.gpu_preference()),
               static_cast<int32_t>(project.ui_thread_policy()),
               project.reserved_setting(), properties);
-  entrypoint_ = project.dart_entrypoint();
 
   engine_ = FlutterDesktopEngineCreate(&properties);
   messenger_ = std::make_unique<BinaryMessengerImpl>(
@@ -54,22 +53,34 @@ FlutterEngine::FlutterEngine(const DartProject& project) {
 
 FlutterEngine::~FlutterEngine() { ShutDown(); }
 
-bool FlutterEngine::Run() { return Run(entrypoint_.c_str()); }
+// The project's entry point went to the embedding with the properties; a
+// null one here keeps it.
+bool FlutterEngine::Run() { return Run(nullptr); }
 
 bool FlutterEngine::Run(const char* entry_point) {
   if (engine_ == nullptr) {
     std::cerr << "Cannot run an engine that failed creation." << std::endl;
     return false;
   }
-  return FlutterDesktopEngineRun(engine_, entry_point);
+  if (has_been_run_) {
+    std::cerr << "Cannot run an engine more than once." << std::endl;
+    return false;
+  }
+  // A run that fails is the one run all the same.
+  has_been_run_ = true;
+  if (!FlutterDesktopEngineRun(engine_, entry_point)) {
+    std::cerr << "Failed to start engine." << std::endl;
+    return false;
+  }
+  return true;
 }
 
+// The messenger stays, and goes on calling the embedding with its handle.
 void FlutterEngine::ShutDown() {
   if (engine_ != nullptr && owns_engine_) {
     FlutterDesktopEngineDestroy(engine_);
   }
   engine_ = nullptr;
-  messenger_->Detach();
 }
 
 void FlutterEngine::ReloadSystemFonts() {
@@ -97,10 +108,12 @@ void FlutterEngine::SetNextFrameCallback(std::function<void()> callback) {
 
 void FlutterEngine::OnNextFrame(void* user_data) {
   auto* self = static_cast<FlutterEngine*>(user_data);
-  // Taken out first: the callback may set the next one.
+  // Run from a local, so that a callback that sets the next one does not
+  // overwrite itself while it runs; that next one is cleared with it all the
+  // same, as the SDK's wrapper does.
   std::function<void()> callback = std::move(self->next_frame_callback_);
-  self->next_frame_callback_ = nullptr;
   if (callback) callback();
+  self->next_frame_callback_ = nullptr;
 }
 
 FlutterDesktopEngineRef FlutterEngine::RelinquishEngine() {

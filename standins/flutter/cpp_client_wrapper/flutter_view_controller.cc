@@ -26,15 +26,14 @@ FlutterViewController::~FlutterViewController() {
   }
 }
 
+// Also when creation failed: the embedding then gets a null controller, as
+// from the SDK's wrapper.
 void FlutterViewController::ForceRedraw() {
-  if (controller_ != nullptr) {
-    FlutterDesktopViewControllerForceRedraw(controller_);
-  }
+  FlutterDesktopViewControllerForceRedraw(controller_);
 }
 
 std::optional<LRESULT> FlutterViewController::HandleTopLevelWindowProc(
     HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (controller_ == nullptr) return std::nullopt;
   LRESULT result = 0;
   const bool handled = FlutterDesktopViewControllerHandleTopLevelWindowProc(
       controller_, hwnd, message, wparam, lparam, &result);

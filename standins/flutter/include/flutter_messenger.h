@@ -55,7 +55,9 @@ FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(
     size_t data_length);
 
 // Adds a reference to |messenger| and returns it. The messenger lives while
-// its engine or any reference holds it.
+// its engine or any reference holds it; a call with a messenger that neither
+// holds any more ends the process in the stand-in, as a call with a
+// destroyed engine does (flutter_windows.h).
 FLUTTER_EXPORT FlutterDesktopMessengerRef
 FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger);
 

@@ -88,6 +88,10 @@ FlutterDesktopViewControllerGetView(FlutterDesktopViewControllerRef controller);
 FLUTTER_EXPORT FlutterDesktopViewId FlutterDesktopViewControllerGetViewId(
     FlutterDesktopViewControllerRef controller);
 
+// The controller must not be null (the handle of a controller whose creation
+// failed): the stand-in ends the process on it as on a destroyed engine
+// (see below), where the real embedding would follow the null pointer. The
+// same holds for FlutterDesktopViewControllerHandleTopLevelWindowProc.
 FLUTTER_EXPORT void FlutterDesktopViewControllerForceRedraw(
     FlutterDesktopViewControllerRef controller);
 

@@ -65,17 +65,18 @@ EncodableValue EveryType() {
 // Each cut is copied into a buffer of exactly its size, so that the sanitizer
 // build catches a read past the end. Every cut leaves some read short, which
 // says so once or more, and asks for no memory beyond what the bytes hold.
+// (Cut to nothing, the message is empty, which reads nothing: see below.)
 TEST(StandardCodecMalformed, EveryTruncationDecodesAndReportsItsShortRead) {
   const StandardMessageCodec& codec = StandardMessageCodec::GetInstance();
   const std::vector<uint8_t> message = *codec.EncodeMessage(EveryType());
-  for (size_t cut = 0; cut < message.size(); ++cut) {
+  for (size_t cut = 1; cut < message.size(); ++cut) {
     SCOPED_TRACE("cut " + std::to_string(cut));
-    const std::unique_ptr<uint8_t[]> part(new uint8_t[cut == 0 ? 1 : cut]);
+    const std::unique_ptr<uint8_t[]> part(new uint8_t[cut]);
     std::copy(message.begin(), message.begin() + cut, part.get());
     g_largest_allocation = 0;
     testing::internal::CaptureStderr();
     const std::unique_ptr<EncodableValue> decoded =
-        codec.DecodeMessage(cut == 0 ? nullptr : part.get(), cut);
+        codec.DecodeMessage(part.get(), cut);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(decoded, nullptr);
     EXPECT_GE(InvalidReads(log), 1) << log;
@@ -92,7 +93,8 @@ struct LenientCase {
 
 TEST(StandardCodecMalformed, DamagedMessagesDecodeLeniently) {
   const LenientCase cases[] = {
-      {"empty message", {}, EncodableValue(), 1},
+      // Null without reading a byte: no invalid-read line.
+      {"empty message", {}, EncodableValue(), 0},
       {"trailing byte after a value", {0x01, 0x00}, EncodableValue(true), 0},
       {"type 15", {0x0F}, EncodableValue(), 0},
       {"type 127, then an int32 left unread",

@@ -12,7 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "import_patch.h"
 
 namespace {
 
@@ -38,6 +42,213 @@ FlutterDesktopStandinCounters Counters(flutter::FlutterViewController& c) {
   EXPECT_TRUE(
       FlutterDesktopStandinGetCounters(c.view()->GetNativeWindow(), &counters));
   return counters;
+}
+
+// What the wrapper passed to the embedding, seen through this program's
+// import table (the wrapper is linked into it) and handed on unless the test
+// answers itself.
+struct WrapperCalls {
+  struct Properties {
+    std::wstring assets_path, icu_data_path, aot_library_path;
+    std::optional<std::string> entrypoint;
+  };
+  std::vector<Properties> created;
+  std::vector<std::optional<std::string>> run_entry_points;
+  std::vector<FlutterDesktopViewControllerRef> force_redraws;
+  std::vector<FlutterDesktopViewControllerRef> window_procs;
+  // Creation answered with null instead of handed on.
+  bool fail_creation = false;
+};
+WrapperCalls* g_calls = nullptr;
+std::vector<std::unique_ptr<ImportPatch>>* g_patches = nullptr;
+
+template <typename Function>
+Function Original(size_t index) {
+  return (*g_patches)[index]->original<Function>();
+}
+
+FlutterDesktopEngineRef RecordCreate(
+    const FlutterDesktopEngineProperties* properties) {
+  g_calls->created.push_back(
+      {properties->assets_path, properties->icu_data_path,
+       properties->aot_library_path,
+       properties->dart_entrypoint == nullptr
+           ? std::nullopt
+           : std::optional<std::string>(properties->dart_entrypoint)});
+  if (g_calls->fail_creation) return nullptr;
+  return Original<decltype(&FlutterDesktopEngineCreate)>(0)(properties);
+}
+
+bool RecordRun(FlutterDesktopEngineRef engine, const char* entry_point) {
+  g_calls->run_entry_points.push_back(
+      entry_point == nullptr ? std::nullopt
+                             : std::optional<std::string>(entry_point));
+  return Original<decltype(&FlutterDesktopEngineRun)>(1)(engine, entry_point);
+}
+
+// A null controller is recorded only: the embedding ends the process on it.
+void RecordForceRedraw(FlutterDesktopViewControllerRef controller) {
+  g_calls->force_redraws.push_back(controller);
+  if (controller != nullptr) {
+    Original<decltype(&FlutterDesktopViewControllerForceRedraw)>(2)(controller);
+  }
+}
+
+bool RecordWindowProc(FlutterDesktopViewControllerRef controller, HWND hwnd,
+                      UINT message, WPARAM wparam, LPARAM lparam,
+                      LRESULT* result) {
+  g_calls->window_procs.push_back(controller);
+  return controller != nullptr &&
+         Original<
+             decltype(&FlutterDesktopViewControllerHandleTopLevelWindowProc)>(
+             3)(controller, hwnd, message, wparam, lparam, result);
+}
+
+class WrapperCallsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const struct {
+      const char* name;
+      void* replacement;
+    } kPatches[] = {
+        {"FlutterDesktopEngineCreate", reinterpret_cast<void*>(&RecordCreate)},
+        {"FlutterDesktopEngineRun", reinterpret_cast<void*>(&RecordRun)},
+        {"FlutterDesktopViewControllerForceRedraw",
+         reinterpret_cast<void*>(&RecordForceRedraw)},
+        {"FlutterDesktopViewControllerHandleTopLevelWindowProc",
+         reinterpret_cast<void*>(&RecordWindowProc)},
+    };
+    for (const auto& patch : kPatches) {
+      patches_.push_back(std::make_unique<ImportPatch>(
+          "flutter_windows.dll", patch.name, patch.replacement));
+      ASSERT_TRUE(patches_.back()->installed()) << patch.name;
+    }
+    g_calls = &calls_;
+    g_patches = &patches_;
+  }
+
+  void TearDown() override {
+    patches_.clear();
+    g_calls = nullptr;
+    g_patches = nullptr;
+  }
+
+  WrapperCalls calls_;
+
+ private:
+  std::vector<std::unique_ptr<ImportPatch>> patches_;
+};
+
+// The entry point goes to the embedding with the project; Run() asks for
+// none, and only once, also after a run that failed.
+TEST_F(WrapperCallsTest, RunPassesNoEntryPointAndRunsOnlyOnce) {
+  const struct {
+    const char* name;
+    const wchar_t* folder;
+    bool fail_creation;
+    bool first_result;
+    const char* first_line;
+    const char* second_line;
+    size_t runs;
+  } kCases[] = {
+      {"runs", L"data", false, true, "", "Cannot run an engine more than once.",
+       1},
+      {"run fails", L"no_such_folder", false, false, "Failed to start engine.",
+       "Cannot run an engine more than once.", 1},
+      {"creation fails", L"data", true, false,
+       "Cannot run an engine that failed creation.",
+       "Cannot run an engine that failed creation.", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    calls_ = WrapperCalls{};
+    calls_.fail_creation = c.fail_creation;
+    flutter::DartProject project(c.folder);
+    project.set_dart_entrypoint("secondMain");
+    flutter::FlutterEngine engine(project);
+    ASSERT_EQ(calls_.created.size(), 1u);
+    EXPECT_EQ(calls_.created[0].entrypoint, "secondMain");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(engine.Run(), c.first_result);
+    const std::string first = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine.Run());
+    const std::string second = testing::internal::GetCapturedStderr();
+
+    if (*c.first_line == '\0') {
+      EXPECT_EQ(first, "");
+    } else {
+      EXPECT_NE(first.find(std::string(c.first_line) + "\n"), std::string::npos)
+          << first;
+    }
+    EXPECT_EQ(second, std::string(c.second_line) + "\n");
+    EXPECT_EQ(calls_.run_entry_points,
+              std::vector<std::optional<std::string>>(c.runs, std::nullopt));
+  }
+}
+
+// The folder, or its three files one by one; an empty entry point leaves
+// the one set before.
+TEST_F(WrapperCallsTest, ProjectFilesAndEntryPointReachTheEmbedding) {
+  flutter::DartProject by_folder(L"data");
+  flutter::DartProject by_files(L"data\\flutter_assets", L"data\\icudtl.dat",
+                                L"data\\app.so");
+  for (flutter::DartProject* project : {&by_folder, &by_files}) {
+    project->set_dart_entrypoint("secondMain");
+    project->set_dart_entrypoint("");
+    EXPECT_EQ(project->dart_entrypoint(), "secondMain");
+    flutter::FlutterEngine engine(*project);
+    EXPECT_TRUE(engine.Run());
+  }
+  ASSERT_EQ(calls_.created.size(), 2u);
+  for (const WrapperCalls::Properties& created : calls_.created) {
+    EXPECT_EQ(created.assets_path, L"data\\flutter_assets");
+    EXPECT_EQ(created.icu_data_path, L"data\\icudtl.dat");
+    EXPECT_EQ(created.aot_library_path, L"data\\app.so");
+    EXPECT_EQ(created.entrypoint, "secondMain");
+  }
+}
+
+// A failed controller hands the embedding a null controller, which the
+// stand-in refuses loudly (see the death test below).
+TEST_F(WrapperCallsTest, FailedControllerPassesANullControllerOn) {
+  testing::internal::CaptureStderr();
+  flutter::FlutterViewController controller(
+      320, 200, flutter::DartProject(L"no_such_folder"));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(controller.view(), nullptr);
+  controller.ForceRedraw();
+  EXPECT_EQ(controller.HandleTopLevelWindowProc(nullptr, WM_CLOSE, 0, 0),
+            std::nullopt);
+  EXPECT_EQ(calls_.force_redraws,
+            std::vector<FlutterDesktopViewControllerRef>{nullptr});
+  EXPECT_EQ(calls_.window_procs,
+            std::vector<FlutterDesktopViewControllerRef>{nullptr});
+}
+
+TEST(EmbeddingFailureDeathTest, NullViewControllerEndsTheProcess) {
+  const struct {
+    const char* function;
+    void (*call)();
+  } kCases[] = {
+      {"FlutterDesktopViewControllerForceRedraw",
+       [] { FlutterDesktopViewControllerForceRedraw(nullptr); }},
+      {"FlutterDesktopViewControllerHandleTopLevelWindowProc",
+       [] {
+         LRESULT result = 0;
+         FlutterDesktopViewControllerHandleTopLevelWindowProc(
+             nullptr, nullptr, WM_CLOSE, 0, 0, &result);
+       }},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EXIT(c.call(),
+                testing::ExitedWithCode(FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT),
+                std::string(c.function) +
+                    " was called with a null view "
+                    "controller")
+        << c.function;
+  }
 }
 
 class EmbeddingTest : public testing::Test {
@@ -86,6 +297,22 @@ TEST_F(EmbeddingTest, NextFrameCallbackRunsOnceAfterAFrame) {
   ASSERT_TRUE(PumpUntil(
       [&] { return Counters(controller).frames_drawn >= frames_now + 3; }));
   EXPECT_EQ(calls, 2);
+}
+
+// The callback is cleared when it returns, so one that it sets is lost.
+TEST_F(EmbeddingTest, NextFrameCallbackSetByTheCallbackIsLost) {
+  flutter::FlutterViewController& controller = *controller_;
+  int first_calls = 0;
+  int inner_calls = 0;
+  controller.engine()->SetNextFrameCallback([&] {
+    ++first_calls;
+    controller.engine()->SetNextFrameCallback([&] { ++inner_calls; });
+  });
+  controller.ForceRedraw();
+  ASSERT_TRUE(
+      PumpUntil([&] { return Counters(controller).frames_drawn >= 6; }));
+  EXPECT_EQ(first_calls, 1);
+  EXPECT_EQ(inner_calls, 0);
 }
 
 TEST_F(EmbeddingTest, HookConsumesOnlyWhatItWasAskedTo) {
@@ -146,10 +373,6 @@ TEST(EmbeddingFailureTest, MissingProjectFilesLeaveADestroyedEngineAndNoView) {
   EXPECT_NE(errors.find("Failed to create view controller.\n"),
             std::string::npos)
       << errors;
-  // Calls on the controller itself are harmless.
-  controller.ForceRedraw();
-  EXPECT_EQ(controller.HandleTopLevelWindowProc(nullptr, WM_CLOSE, 0, 0),
-            std::nullopt);
 }
 
 // A call through that engine would use freed memory with the real
@@ -174,8 +397,21 @@ TEST(EmbeddingFailureTest, EngineWithoutRunningEngineHandsOutNoRegistrar) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Cannot get plugin registrar on an engine that isn't running; "
             "call Run first.\n");
-  // The messenger stays usable, and does nothing.
-  engine.messenger()->Send("ch", nullptr, 0);
+}
+
+// After ShutDown the wrapper still calls the embedding with the messenger of
+// the ended engine, which nothing holds any more: a use of freed memory with
+// the real embedding, the end of the process with the stand-in.
+TEST(EmbeddingFailureDeathTest, MessengerOfAShutDownEngineEndsTheProcess) {
+  const auto send_after_shut_down = [] {
+    flutter::FlutterEngine engine{flutter::DartProject(L"data")};
+    engine.ShutDown();
+    engine.messenger()->Send("ch", nullptr, 0);
+  };
+  EXPECT_EXIT(send_after_shut_down(),
+              testing::ExitedWithCode(FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT),
+              "FlutterDesktopMessengerSend was called with the messenger of "
+              "an engine that has already been destroyed");
 }
 
 TEST(EmbeddingFailureTest, EngineRunsWithoutAViewOnlyWithItsFiles) {

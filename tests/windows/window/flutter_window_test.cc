@@ -272,10 +272,10 @@ TEST_F(FlutterWindowTest, FailedEngineLeavesAHiddenWindowWithoutHandler) {
   EXPECT_FALSE(::IsWindowVisible(top_));
   EXPECT_TRUE(raw_input_.registrations.empty());
 
-  // Still routed: raw input is released by the default procedure. A font
-  // change must not call through the failed controller's engine(), whose
-  // handle the embedding has destroyed: the stand-in ends the process on
-  // such a call.
+  // Still routed: raw input is released by the default procedure. No
+  // message may reach the failed controller, which would hand the embedding
+  // a null controller, nor its engine(), whose handle the embedding has
+  // destroyed: the stand-in ends the process on either.
   EXPECT_EQ(::SendMessageW(top_, WM_INPUT, RIM_INPUT,
                            reinterpret_cast<LPARAM>(kPacket)),
             0);

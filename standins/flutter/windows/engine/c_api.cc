@@ -36,22 +36,51 @@ std::map<UINT, LRESULT> ConsumedMessagesFromEnvironment() {
   return std::move(parsed.results);
 }
 
+// Where the real embedding would read freed memory or follow a null
+// pointer, the stand-in ends the process with a message that says what
+// happened.
+[[noreturn]] void EndForBadHandle(const char* function, const char* what) {
+  std::cerr << "Flutter stand-in: " << function << " was called with " << what
+            << ". Ending the process." << std::endl;
+  TerminateProcess(GetCurrentProcess(), FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT);
+  std::abort();  // TerminateProcess does not return for its own process.
+}
+
 // Every engine handle that a caller passes comes through here. A destroyed
-// engine is never freed, so its handle still points at it, marked retired:
-// where the real embedding would read freed memory, this ends the process
-// with a message that says what happened.
+// engine is never freed, so its handle still points at it, marked retired.
 FlutterDesktopEngine* Live(FlutterDesktopEngineRef engine,
                            const char* function) {
   if (engine != nullptr && engine->retired()) {
-    std::cerr << "Flutter stand-in: " << function
-              << " was called with an engine that has already been destroyed "
-                 "(with the real embedding, a use of freed memory). Ending "
-                 "the process."
-              << std::endl;
-    TerminateProcess(GetCurrentProcess(),
-                     FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT);
+    EndForBadHandle(function,
+                    "an engine that has already been destroyed (with the "
+                    "real embedding, a use of freed memory)");
   }
   return engine;
+}
+
+// The same for messenger handles: a messenger that no reference holds any
+// more stays behind, marked released. Null is refused quietly, as before.
+FlutterDesktopMessenger* Live(FlutterDesktopMessengerRef messenger,
+                              const char* function) {
+  if (messenger != nullptr && messenger->released()) {
+    EndForBadHandle(function,
+                    "the messenger of an engine that has already been "
+                    "destroyed, which no reference holds (with the real "
+                    "embedding, a use of freed memory)");
+  }
+  return messenger;
+}
+
+// A view controller whose creation failed is null; the real embedding would
+// follow that pointer.
+FlutterDesktopViewController* Live(FlutterDesktopViewControllerRef controller,
+                                   const char* function) {
+  if (controller == nullptr) {
+    EndForBadHandle(function,
+                    "a null view controller (one whose creation failed; with "
+                    "the real embedding, a null pointer followed)");
+  }
+  return controller;
 }
 
 // Frees nothing: the engine object stays behind as the tombstone of its
@@ -121,15 +150,13 @@ FlutterDesktopViewId FlutterDesktopViewControllerGetViewId(
 
 void FlutterDesktopViewControllerForceRedraw(
     FlutterDesktopViewControllerRef controller) {
-  if (controller != nullptr && controller->view) {
-    controller->view->ForceRedraw();
-  }
+  if (Live(controller, __func__)->view) controller->view->ForceRedraw();
 }
 
 bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
     FlutterDesktopViewControllerRef controller, HWND hwnd, UINT message,
     WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  if (controller == nullptr) return false;
+  Live(controller, __func__);
 #ifdef OSTREL_LATENCY_PROBE
   if (message == WM_INPUT) flutter_standin::NoteRawInputArrived();
 #endif
@@ -233,32 +260,32 @@ void FlutterDesktopResyncOutputStreams() {
 
 FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(
     FlutterDesktopMessengerRef messenger) {
-  if (messenger != nullptr) messenger->AddRef();
+  if (Live(messenger, __func__) != nullptr) messenger->AddRef();
   return messenger;
 }
 
 void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
-  if (messenger != nullptr) messenger->Release();
+  if (Live(messenger, __func__) != nullptr) messenger->Release();
 }
 
 bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
-  return messenger != nullptr && messenger->available();
+  return Live(messenger, __func__) != nullptr && messenger->available();
 }
 
 FlutterDesktopMessengerRef FlutterDesktopMessengerLock(
     FlutterDesktopMessengerRef messenger) {
-  if (messenger != nullptr) messenger->mutex().lock();
+  if (Live(messenger, __func__) != nullptr) messenger->mutex().lock();
   return messenger;
 }
 
 void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
-  if (messenger != nullptr) messenger->mutex().unlock();
+  if (Live(messenger, __func__) != nullptr) messenger->mutex().unlock();
 }
 
 bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
                                  const char* channel, const uint8_t* message,
                                  const size_t message_size) {
-  return messenger != nullptr &&
+  return Live(messenger, __func__) != nullptr &&
          messenger->Send(channel, message, message_size, nullptr, nullptr);
 }
 
@@ -268,7 +295,7 @@ bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
                                           const size_t message_size,
                                           const FlutterDesktopBinaryReply reply,
                                           void* user_data) {
-  return messenger != nullptr &&
+  return Live(messenger, __func__) != nullptr &&
          messenger->Send(channel, message, message_size, reply, user_data);
 }
 
@@ -276,15 +303,18 @@ void FlutterDesktopMessengerSendResponse(
     FlutterDesktopMessengerRef messenger,
     const FlutterDesktopMessageResponseHandle* handle, const uint8_t* data,
     size_t data_length) {
-  if (messenger != nullptr) messenger->Respond(handle, data, data_length);
+  if (Live(messenger, __func__) != nullptr) {
+    messenger->Respond(handle, data, data_length);
+  }
 }
 
 void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger,
                                         const char* channel,
                                         FlutterDesktopMessageCallback callback,
                                         void* user_data) {
-  if (messenger != nullptr)
+  if (Live(messenger, __func__) != nullptr) {
     messenger->SetCallback(channel, callback, user_data);
+  }
 }
 
 FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(

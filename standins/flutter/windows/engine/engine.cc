@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -206,15 +207,27 @@ void FlutterDesktopEngine::SendProperties() {
       Utf16Bytes(aot_library_path_),  Utf16Bytes(resolved_.assets),
       Utf16Bytes(resolved_.icu_data), Utf16Bytes(resolved_.aot_library),
       has_entrypoint_ ? "1" : "0",    entrypoint_,
-      std::to_string(settings_[0]),   std::to_string(settings_[1]),
-      std::to_string(settings_[2]),
   };
+  // The settings that the record in use has, after their count; a driver
+  // finds the arguments behind them whichever record the host was built on.
+  if constexpr (flutter_standin::HasEngineSettings<
+                    FlutterDesktopEngineProperties>::value) {
+    fields.push_back(std::to_string(std::size(settings_)));
+    for (const int32_t setting : settings_) {
+      fields.push_back(std::to_string(setting));
+    }
+  } else {
+    fields.push_back("0");
+  }
   fields.insert(fields.end(), arguments_.begin(), arguments_.end());
   bridge_->Send(Frame{FrameKind::kProperties, std::move(fields)});
 }
 
 bool FlutterDesktopEngine::Run(const char* entry_point) {
-  if (running_) return true;
+  if (running_) {
+    Observe("engine_run_again");
+    return true;
+  }
   const std::string problem = flutter_standin::CheckProjectFiles(resolved_);
   if (!problem.empty()) {
     std::cerr << "Flutter stand-in: cannot run the Dart project: " << problem

@@ -39,11 +39,14 @@ struct FlutterDesktopMessenger {
       : observer_(observer) {}
 
   void AddRef() { ++references_; }
-  // Deletes the messenger with the last reference. Only for a messenger made
-  // with new.
+  // The last reference frees nothing: the messenger stays behind as the
+  // tombstone of its handle (released() turns true), as an engine does.
   void Release() {
-    if (--references_ == 0) delete this;
+    if (--references_ == 0) released_ = true;
   }
+  // True once no reference holds the messenger: the real embedding would have
+  // freed it, so any call with its handle is a use of freed memory.
+  bool released() const { return released_; }
 
   std::mutex& mutex() { return mutex_; }
 
@@ -91,6 +94,7 @@ struct FlutterDesktopMessenger {
 
   flutter_standin::MessengerObserver* observer_;
   std::atomic<int> references_{1};
+  std::atomic<bool> released_{false};
   std::mutex mutex_;
   std::map<std::string, Handler> handlers_;
   // Response handles are numbers dressed as pointers, never dereferenced.

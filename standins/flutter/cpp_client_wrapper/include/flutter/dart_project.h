@@ -24,16 +24,24 @@ class DartProject {
  public:
   // |path| is the folder that holds flutter_assets, icudtl.dat and app.so. A
   // relative folder is taken from the executable's folder by the engine.
-  explicit DartProject(const std::wstring& path) {
-    assets_path_ = path + L"\\flutter_assets";
-    icu_data_path_ = path + L"\\icudtl.dat";
-    aot_library_path_ = path + L"\\app.so";
-  }
+  explicit DartProject(const std::wstring& path)
+      : DartProject(path + L"\\flutter_assets", path + L"\\icudtl.dat",
+                    path + L"\\app.so") {}
+
+  // The three files named one by one.
+  DartProject(const std::wstring& assets_path,
+              const std::wstring& icu_data_path,
+              const std::wstring& aot_library_path)
+      : assets_path_(assets_path),
+        icu_data_path_(icu_data_path),
+        aot_library_path_(aot_library_path) {}
 
   ~DartProject() = default;
 
-  // Empty for the default entry point.
+  // Empty (the default entry point) until set. An empty |entrypoint| is
+  // ignored: an earlier one stays.
   void set_dart_entrypoint(const std::string& entrypoint) {
+    if (entrypoint.empty()) return;
     dart_entrypoint_ = entrypoint;
   }
   const std::string& dart_entrypoint() const { return dart_entrypoint_; }

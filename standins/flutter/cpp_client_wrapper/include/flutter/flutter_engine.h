@@ -24,13 +24,16 @@ class FlutterEngine : public PluginRegistry {
   FlutterEngine(FlutterEngine const&) = delete;
   FlutterEngine& operator=(FlutterEngine const&) = delete;
 
-  // Starts the engine without a view, at the project's entry point.
+  // Starts the engine without a view, at the project's entry point. Only
+  // once: a later call, also after a failed one, writes "Cannot run an engine
+  // more than once." to standard error and returns false.
   bool Run();
-  // Starts the engine at |entry_point| (null or empty: the default).
+  // Starts the engine at |entry_point| (null or empty: the project's).
   bool Run(const char* entry_point);
 
-  // Ends an engine that this object still owns; afterwards every call is a
-  // no-op and the registry hands out no registrar.
+  // Ends an engine that this object still owns; afterwards the registry
+  // hands out no registrar. messenger() still calls the embedding with the
+  // ended engine's messenger.
   void ShutDown();
 
   void ReloadSystemFonts();
@@ -43,6 +46,7 @@ class FlutterEngine : public PluginRegistry {
   BinaryMessenger* messenger();
 
   // |callback| runs once, after the next frame; a later call replaces it.
+  // One set while a callback runs is cleared when that callback returns.
   void SetNextFrameCallback(std::function<void()> callback);
 
  private:
@@ -56,7 +60,7 @@ class FlutterEngine : public PluginRegistry {
   FlutterDesktopEngineRef engine_ = nullptr;
   std::unique_ptr<BinaryMessengerImpl> messenger_;
   bool owns_engine_ = true;
-  std::string entrypoint_;
+  bool has_been_run_ = false;
   std::function<void()> next_frame_callback_;
 };
 

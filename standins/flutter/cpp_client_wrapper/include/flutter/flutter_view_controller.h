@@ -31,6 +31,8 @@ class FlutterViewController {
   // Null when creation failed.
   FlutterView* view() const { return view_.get(); }
 
+  // Both pass the controller to the embedding also when creation failed,
+  // which then gets a null one: call neither on a failed controller.
   void ForceRedraw();
 
   // A value when the embedding consumed the message; the window procedure then
