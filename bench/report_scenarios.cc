@@ -100,10 +100,10 @@ UINT ReportScenario::FetchNext() {
 BareHidPCalls::BareHidPCalls(const ReportScenario& scenario,
                              HidParserApi& parser)
     : scenario_(scenario), parser_(parser) {
-  for (const AxisDescriptor& axis : scenario.device()->axes) {
+  for (const AxisDescriptor& axis : scenario.device()->layout.axes) {
     usages_.push_back(axis.usage);
   }
-  list_.resize(scenario.device()->button_list_length);
+  list_.resize(scenario.device()->layout.button_list_length);
 }
 
 ULONG BareHidPCalls::CallForNext() {
