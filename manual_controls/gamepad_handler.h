@@ -26,7 +26,7 @@
 
 // Lives on the window's message thread and stays at one address: the stream
 // handler that it installs on the channel points back to it.
-class GamepadHandler : private InputEvents {
+class GamepadHandler final : private InputEvents {
  public:
   // Uses the platform's own Raw Input and HID parser.
   GamepadHandler();
