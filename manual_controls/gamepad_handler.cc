@@ -92,22 +92,22 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
     // A sink that pumps messages has brought the next WM_INPUT here while
     // the kept buffers still hold the packet being decoded.
     std::vector<BYTE> packet;
-    ReportValues values;
-    return HandlePacket(input, packet_size, packet, values);
+    std::vector<USAGE> usages;
+    return HandlePacket(input, packet_size, packet, usages);
   }
   std::vector<BYTE> outlier;
   decoding_ = true;
   const bool handled =
       HandlePacket(input, packet_size,
                    packet_size > kLargestKeptPacket ? outlier : packet_buffer_,
-                   values_scratch_);
+                   usage_scratch_);
   decoding_ = false;
   return handled;
 }
 
 bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
                                   std::vector<BYTE>& buffer,
-                                  ReportValues& values) {
+                                  std::vector<USAGE>& usages) {
   // Only the bytes fetched now are ever read: the buffer holds exactly them.
   buffer.resize(packet_size);
   UINT size = packet_size;
@@ -129,10 +129,10 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
     // A report equal to one that changed nothing changes nothing either:
     // its parse is skipped, and nothing else depends on its bytes.
     if (device->repeats.Repeats(report, packet.report_length)) continue;
-    ReadReportValues(hid_parser_, device->preparsed(), device->layout, report,
-                     packet.report_length, values);
+    ParsedReport values(hid_parser_, device->preparsed(), report,
+                        packet.report_length);
     const bool changed = DecodeReport(values, device->layout, device->device_id,
-                                      device->state, *this);
+                                      device->state, *this, usages);
     device->repeats.Decoded(report, packet.report_length, changed);
   }
   return true;

@@ -63,10 +63,9 @@ class GamepadHandler final : private InputEvents {
 
  private:
   // Fetches the packet of `packet_size` bytes (the size Raw Input gave)
-  // into `buffer` and decodes it, reading each report's values into
-  // `values`.
+  // into `buffer` and decodes it, listing button usages in `usages`.
   bool HandlePacket(HRAWINPUT input, UINT packet_size,
-                    std::vector<BYTE>& buffer, ReportValues& values);
+                    std::vector<BYTE>& buffer, std::vector<USAGE>& usages);
 
   // Identity hooks: a device discovered, names brought by queries.
   void AnnounceDevice(GamepadDevice& device);
@@ -83,11 +82,11 @@ class GamepadHandler final : private InputEvents {
 
   RawInputApi& raw_input_;
   HidParserApi& hid_parser_;
-  // The packet being decoded and its reports' values, kept between packets
-  // so that steady input does not allocate. A packet larger than the bound
-  // in HandleRawInput gets a buffer of its own instead.
+  // The packet being decoded and its reports' button usage lists, kept
+  // between packets so that steady input does not allocate. A packet larger
+  // than the bound in HandleRawInput gets a buffer of its own instead.
   std::vector<BYTE> packet_buffer_;
-  ReportValues values_scratch_;
+  std::vector<USAGE> usage_scratch_;
   // True while the kept buffers are in use.
   bool decoding_ = false;
   AxisEventValue axis_event_;

@@ -86,33 +86,13 @@ double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis,
       0.0, 1.0);
 }
 
-void ReadReportValues(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
-                      const ControllerLayout& layout, BYTE* report,
-                      ULONG report_length, ReportValues& values) {
-  const std::size_t axes = layout.axes.size();
-  values.present.assign(axes, 0);
-  values.raw.assign(axes, 0);
-  for (std::size_t i = 0; i < axes; ++i) {
-    // A report that does not carry the usage (another report ID) fails the
-    // read; the axis keeps its state until a report that carries it.
-    values.present[i] =
-        hid_parser.HidP_GetUsageValue(
-            HidP_Input, layout.axes[i].usage_page, 0, layout.axes[i].usage,
-            &values.raw[i], preparsed, reinterpret_cast<PCHAR>(report),
-            report_length) == HIDP_STATUS_SUCCESS;
-  }
-
-  values.buttons_read = false;
-  const ULONG list_length = layout.button_list_length;
-  if (list_length == 0) return;
-  std::vector<USAGE>& held = values.buttons;
-  held.reserve(list_length + std::size_t{1});
+bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
   held.assign(list_length, 0);
   ULONG count = list_length;
-  if (hid_parser.HidP_GetUsages(HidP_Input, kButtonPage, 0, held.data(), &count,
-                                preparsed, reinterpret_cast<PCHAR>(report),
-                                report_length) != HIDP_STATUS_SUCCESS) {
-    return;
+  if (hid_parser_.HidP_GetUsages(HidP_Input, kButtonPage, 0, held.data(),
+                                 &count, preparsed_, report_,
+                                 report_length_) != HIDP_STATUS_SUCCESS) {
+    return false;
   }
   // Entries the parser claims beyond the list are empty ones: usage 0.
   if (count > list_length) {
@@ -122,16 +102,20 @@ void ReadReportValues(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
   }
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
-  values.buttons_read = true;
+  return true;
 }
 
-bool DecodeAxes(const ReportValues& values, const ControllerLayout& layout,
+template <typename Values>
+bool DecodeAxes(Values& values, const ControllerLayout& layout,
                 int32_t device_id, DecodingState& state, InputEvents& events) {
   bool changed = false;
   for (std::size_t i = 0; i < layout.axes.size(); ++i) {
-    if (!values.present[i]) continue;
     const AxisDescriptor& axis = layout.axes[i];
-    const int32_t value = FieldValue(values.raw[i], axis);
+    ULONG raw = 0;
+    // A report that does not carry the usage leaves the axis as it is until
+    // a report that carries it.
+    if (!values.AxisValue(axis, &raw)) continue;
+    const int32_t value = FieldValue(raw, axis);
 
     if (axis.is_hat) {
       // All hats of a device share one last direction.
@@ -178,11 +162,15 @@ bool DecodeAxes(const ReportValues& values, const ControllerLayout& layout,
   return changed;
 }
 
-bool DecodeButtons(const ReportValues& values, const ControllerLayout& layout,
-                   int32_t device_id, DecodingState& state,
-                   InputEvents& events) {
-  if (layout.button_list_length == 0 || !values.buttons_read) return false;
-  const std::vector<USAGE>& current = values.buttons;
+template <typename Values>
+bool DecodeButtons(Values& values, const ControllerLayout& layout,
+                   int32_t device_id, DecodingState& state, InputEvents& events,
+                   std::vector<USAGE>& held) {
+  if (layout.button_list_length == 0 ||
+      !values.HeldButtons(layout.button_list_length, held)) {
+    return false;
+  }
+  const std::vector<USAGE>& current = held;
   if (state.initialized) {
     for (USAGE usage : current) {
       const int32_t key_code = MapButtonUsage(usage);
@@ -208,15 +196,29 @@ bool DecodeButtons(const ReportValues& values, const ControllerLayout& layout,
   return true;
 }
 
-bool DecodeReport(const ReportValues& values, const ControllerLayout& layout,
-                  int32_t device_id, DecodingState& state,
-                  InputEvents& events) {
+template <typename Values>
+bool DecodeReport(Values& values, const ControllerLayout& layout,
+                  int32_t device_id, DecodingState& state, InputEvents& events,
+                  std::vector<USAGE>& held) {
   bool changed = DecodeAxes(values, layout, device_id, state, events);
-  changed |= DecodeButtons(values, layout, device_id, state, events);
+  changed |= DecodeButtons(values, layout, device_id, state, events, held);
   changed |= !state.initialized;
   state.initialized = true;
   return changed;
 }
+
+template bool DecodeAxes(ReportValues&, const ControllerLayout&, int32_t,
+                         DecodingState&, InputEvents&);
+template bool DecodeButtons(ReportValues&, const ControllerLayout&, int32_t,
+                            DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeReport(ReportValues&, const ControllerLayout&, int32_t,
+                           DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeAxes(ParsedReport&, const ControllerLayout&, int32_t,
+                         DecodingState&, InputEvents&);
+template bool DecodeButtons(ParsedReport&, const ControllerLayout&, int32_t,
+                            DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeReport(ParsedReport&, const ControllerLayout&, int32_t,
+                           DecodingState&, InputEvents&, std::vector<USAGE>&);
 
 void SendReleases(const ControllerLayout& layout, const DecodingState& state,
                   int32_t device_id, InputEvents& events) {

@@ -1,7 +1,7 @@
-// Decoding a controller's input reports: the HID parser reads a report's
-// values once, and the events follow from those values, the controller's
-// layout and what it sent before. Everything past the read is a plain
-// function of its arguments, so that it can be checked on canned values.
+// Decoding a controller's input reports: the events follow from a report's
+// values, the controller's layout and what it sent before. The values come
+// through an interface (the HID parser in the handler), so that decoding
+// can be checked on canned values.
 #ifndef MANUAL_CONTROLS_REPORT_DECODER_H_
 #define MANUAL_CONTROLS_REPORT_DECODER_H_
 
@@ -60,37 +60,86 @@ struct DecodingState {
   bool initialized = false;
 };
 
-// What one report carried, as the HID parser read it. Kept from report to
-// report by its owner, so that reading allocates nothing.
-struct ReportValues {
-  // Per axis descriptor: whether the report carries the usage, and its
-  // field's bits.
-  std::vector<uint8_t> present;
-  std::vector<ULONG> raw;
-  // False when the report carries no buttons (another report ID, such as a
+// What one report carries, read as decoding asks for it: from the HID
+// parser in the handler, canned in tests.
+class ReportValues {
+ public:
+  // The bits of `axis`'s field; false when the report does not carry its
+  // usage (another report ID).
+  virtual bool AxisValue(const AxisDescriptor& axis, ULONG* raw) = 0;
+  // The button usages held, ascending and each once, into `held`; false
+  // when the report carries no buttons (another report ID, such as a
   // battery report): then nothing is known of them, not "nothing held".
-  bool buttons_read = false;
-  // The button usages held, ascending, each once.
-  std::vector<USAGE> buttons;
+  virtual bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) = 0;
+
+ protected:
+  ~ReportValues() = default;
 };
 
-// Reads the values of `layout`'s axes and the held buttons out of one report.
-void ReadReportValues(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
-                      const ControllerLayout& layout, BYTE* report,
-                      ULONG report_length, ReportValues& values);
+// One report's values as the HID parser reads them.
+class ParsedReport final : public ReportValues {
+ public:
+  ParsedReport(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
+               BYTE* report, ULONG report_length)
+      : hid_parser_(hid_parser),
+        preparsed_(preparsed),
+        report_(reinterpret_cast<PCHAR>(report)),
+        report_length_(report_length) {}
 
+  // Here, so that the decoders' calls go straight to the parser.
+  bool AxisValue(const AxisDescriptor& axis, ULONG* raw) override {
+    *raw = 0;
+    return hid_parser_.HidP_GetUsageValue(
+               HidP_Input, axis.usage_page, 0, axis.usage, raw, preparsed_,
+               report_, report_length_) == HIDP_STATUS_SUCCESS;
+  }
+  bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) override;
+
+ private:
+  HidParserApi& hid_parser_;
+  const PHIDP_PREPARSED_DATA preparsed_;
+  const PCHAR report_;
+  const ULONG report_length_;
+};
+
+// The decoders take the values as any ReportValues, or as a ParsedReport,
+// whose calls then go straight to the parser.
+//
 // Axis changes and the D-pad key transitions of the hat; true when the state
 // changed. Sends nothing before the state's first report.
-bool DecodeAxes(const ReportValues& values, const ControllerLayout& layout,
+template <typename Values>
+bool DecodeAxes(Values& values, const ControllerLayout& layout,
                 int32_t device_id, DecodingState& state, InputEvents& events);
-// Presses, then releases; true when the state changed.
-bool DecodeButtons(const ReportValues& values, const ControllerLayout& layout,
-                   int32_t device_id, DecodingState& state,
-                   InputEvents& events);
+// Presses, then releases; true when the state changed. `held` is room for
+// the report's button list, kept by the caller so that reading allocates
+// nothing.
+template <typename Values>
+bool DecodeButtons(Values& values, const ControllerLayout& layout,
+                   int32_t device_id, DecodingState& state, InputEvents& events,
+                   std::vector<USAGE>& held);
 // One report: axes, buttons, then the baseline is set; true when the state
 // changed.
-bool DecodeReport(const ReportValues& values, const ControllerLayout& layout,
-                  int32_t device_id, DecodingState& state, InputEvents& events);
+template <typename Values>
+bool DecodeReport(Values& values, const ControllerLayout& layout,
+                  int32_t device_id, DecodingState& state, InputEvents& events,
+                  std::vector<USAGE>& held);
+
+extern template bool DecodeAxes(ReportValues&, const ControllerLayout&, int32_t,
+                                DecodingState&, InputEvents&);
+extern template bool DecodeButtons(ReportValues&, const ControllerLayout&,
+                                   int32_t, DecodingState&, InputEvents&,
+                                   std::vector<USAGE>&);
+extern template bool DecodeReport(ReportValues&, const ControllerLayout&,
+                                  int32_t, DecodingState&, InputEvents&,
+                                  std::vector<USAGE>&);
+extern template bool DecodeAxes(ParsedReport&, const ControllerLayout&, int32_t,
+                                DecodingState&, InputEvents&);
+extern template bool DecodeButtons(ParsedReport&, const ControllerLayout&,
+                                   int32_t, DecodingState&, InputEvents&,
+                                   std::vector<USAGE>&);
+extern template bool DecodeReport(ParsedReport&, const ControllerLayout&,
+                                  int32_t, DecodingState&, InputEvents&,
+                                  std::vector<USAGE>&);
 
 // The controller went away: whatever the Dart side last heard as held or
 // away from rest is sent as released and at rest. D-pad keys first, then

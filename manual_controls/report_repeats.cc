@@ -1,12 +1,12 @@
 #include "manual_controls/report_repeats.h"
 
-#include <algorithm>
+#include <cstring>
 
 bool ReportRepeats::Repeats(const BYTE* report, ULONG length) const {
-  if (length == 0) return false;
-  for (const Kept& kept : kept_) {
-    if (kept.valid && kept.bytes.size() == length &&
-        std::equal(report, report + length, kept.bytes.begin())) {
+  for (std::size_t i = 0; i < valid_; ++i) {
+    const std::vector<BYTE>& kept = kept_[i];
+    if (kept.size() == length &&
+        std::memcmp(report, kept.data(), length) == 0) {
       return true;
     }
   }
@@ -16,26 +16,21 @@ bool ReportRepeats::Repeats(const BYTE* report, ULONG length) const {
 void ReportRepeats::Decoded(const BYTE* report, ULONG length,
                             bool changed_state) {
   if (changed_state || length == 0) {
-    for (Kept& kept : kept_) kept.valid = false;
+    valid_ = 0;
     return;
   }
-  // The slot of its report ID, else a stale one, else the next in turn.
-  Kept* slot = nullptr;
-  for (Kept& kept : kept_) {
-    if (kept.valid && kept.bytes[0] == report[0]) slot = &kept;
-  }
-  if (slot == nullptr) {
-    for (Kept& kept : kept_) {
-      if (!kept.valid) {
-        slot = &kept;
-        break;
-      }
+  // The kept report of its ID, else a free place, else the next in turn.
+  std::size_t slot = 0;
+  while (slot < valid_ && kept_[slot][0] != report[0]) ++slot;
+  if (slot == valid_) {
+    if (valid_ < kKept) {
+      ++valid_;
+    } else {
+      slot = next_;
+      next_ = (next_ + 1) % kKept;
     }
   }
-  if (slot == nullptr) {
-    slot = &kept_[next_];
-    next_ = (next_ + 1) % kKept;
-  }
-  slot->bytes.assign(report, report + length);
-  slot->valid = true;
+  // resize() keeps the capacity: steady input allocates nothing.
+  kept_[slot].resize(length);
+  std::memcpy(kept_[slot].data(), report, length);
 }

@@ -26,13 +26,10 @@ class ReportRepeats {
  private:
   // A pad sends one or two input report IDs; more take turns in these.
   static constexpr std::size_t kKept = 4;
-  struct Kept {
-    bool valid = false;
-    // Its capacity stays when it goes stale, so that steady input
-    // allocates nothing.
-    std::vector<BYTE> bytes;
-  };
-  std::array<Kept, kKept> kept_;
+  // The first `valid_` are kept reports, at most one per ID. The others
+  // keep their capacity, so that steady input allocates nothing.
+  std::array<std::vector<BYTE>, kKept> kept_;
+  std::size_t valid_ = 0;
   std::size_t next_ = 0;
 };
 

@@ -183,24 +183,37 @@ class RecordedEvents : public InputEvents {
   std::vector<Event> events;
 };
 
-// Values for every descriptor of `layout`, by usage; usages not given are
-// not in the report.
-ReportValues Values(const ControllerLayout& layout,
-                    const std::vector<std::pair<USAGE, ULONG>>& by_usage,
-                    std::vector<USAGE> buttons = {}) {
-  ReportValues values;
-  values.present.assign(layout.axes.size(), 0);
-  values.raw.assign(layout.axes.size(), 0);
-  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
-    for (const auto& [usage, raw] : by_usage) {
-      if (layout.axes[i].usage != usage) continue;
-      values.present[i] = 1;
-      values.raw[i] = raw;
+// Canned values by usage; usages not given are not in the report.
+class CannedValues final : public ReportValues {
+ public:
+  CannedValues(std::vector<std::pair<USAGE, ULONG>> by_usage,
+               std::vector<USAGE> buttons = {})
+      : by_usage_(std::move(by_usage)), buttons_(std::move(buttons)) {}
+
+  bool AxisValue(const AxisDescriptor& axis, ULONG* raw) override {
+    for (const auto& [usage, value] : by_usage_) {
+      if (usage != axis.usage) continue;
+      *raw = value;
+      return true;
     }
+    return false;
   }
-  values.buttons_read = true;
-  values.buttons = std::move(buttons);
-  return values;
+  bool HeldButtons(ULONG, std::vector<USAGE>& held) override {
+    held = buttons_;
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<USAGE, ULONG>> by_usage_;
+  std::vector<USAGE> buttons_;
+};
+
+// One report of canned values through DecodeReport.
+bool Decode(CannedValues values, const ControllerLayout& layout,
+            int32_t device_id, DecodingState& state, InputEvents& events) {
+  std::vector<USAGE> held;
+  ReportValues& any_values = values;
+  return DecodeReport(any_values, layout, device_id, state, events, held);
 }
 
 // A DualShock 4 over USB: the sticks rest at 128, the triggers at 0, the
@@ -212,19 +225,13 @@ TEST(ReportDecoderTest, DecodesADualShock4FromItsCorpusLayout) {
   const std::vector<std::pair<USAGE, ULONG>> rest = {
       {0x30, 128}, {0x31, 128}, {0x32, 0}, {0x33, 128},
       {0x34, 128}, {0x35, 0},   {0x39, 8}};
-  EXPECT_TRUE(DecodeReport(Values(layout, rest), layout, 3, state, events));
+  EXPECT_TRUE(Decode(CannedValues(rest), layout, 3, state, events));
   EXPECT_THAT(events.Take(), IsEmpty());  // the baseline
 
-  EXPECT_TRUE(DecodeReport(Values(layout,
-                                  {{0x30, 255},
-                                   {0x31, 128},
-                                   {0x32, 0},
-                                   {0x33, 0},
-                                   {0x34, 128},
-                                   {0x35, 255},
-                                   {0x39, 3}},
-                                  {2, 10}),
-                           layout, 3, state, events));
+  const std::vector<std::pair<USAGE, ULONG>> moved = {
+      {0x30, 255}, {0x31, 128}, {0x32, 0}, {0x33, 0},
+      {0x34, 128}, {0x35, 255}, {0x39, 3}};
+  EXPECT_TRUE(Decode(CannedValues(moved, {2, 10}), layout, 3, state, events));
 
   // Capability order: Rz, Z, Y, X, hat, Ry, Rx; then buttons by usage.
   EXPECT_THAT(
@@ -233,16 +240,7 @@ TEST(ReportDecoderTest, DecodesADualShock4FromItsCorpusLayout) {
                   Axis(3, 11, -1.0), Down(3, 97), Down(3, 108)));
 
   // The same values again change nothing.
-  EXPECT_FALSE(DecodeReport(Values(layout,
-                                   {{0x30, 255},
-                                    {0x31, 128},
-                                    {0x32, 0},
-                                    {0x33, 0},
-                                    {0x34, 128},
-                                    {0x35, 255},
-                                    {0x39, 3}},
-                                   {2, 10}),
-                            layout, 3, state, events));
+  EXPECT_FALSE(Decode(CannedValues(moved, {2, 10}), layout, 3, state, events));
   EXPECT_THAT(events.Take(), IsEmpty());
 }
 
@@ -269,8 +267,8 @@ TEST_P(ReleaseTest, ReleasesWhatWasHeard) {
       4);
   DecodingState state(layout);
   RecordedEvents events;
-  DecodeReport(Values(layout, c.baseline), layout, 0, state, events);
-  DecodeReport(Values(layout, c.later, {1}), layout, 0, state, events);
+  Decode(CannedValues(c.baseline), layout, 0, state, events);
+  Decode(CannedValues(c.later, {1}), layout, 0, state, events);
   events.Take();
 
   SendReleases(layout, state, 0, events);
