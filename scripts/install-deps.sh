@@ -12,8 +12,11 @@ packages=(
   python3 python3-pytest python3-matplotlib
 )
 
+# For the test command only: the libc++ stage (LLVM's C++ library for clang).
+libcxx_test_packages=(libc++-dev libc++abi-dev)
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${packages[@]}" "${libcxx_test_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$p")
 done

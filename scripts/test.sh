@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test this machine can run: the native build (g++, benchmarks
-# built too), the sanitizer build (clang, with the fuzz targets), and the
-# Windows build under Wine and Xvfb. Every stage runs even when an earlier
-# one failed; the exit code is non-zero if any failed.
+# built too), the sanitizer build (clang, with the fuzz targets), the native
+# build on LLVM's libc++ (clang), and the Windows build under Wine and Xvfb.
+# Every stage runs even when an earlier one failed; the exit code is non-zero
+# if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -45,6 +46,10 @@ build_and_test "native (g++)" build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 build_and_test "sanitizers (clang)" build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DOSTREL_SANITIZE=ON -DOSTREL_FUZZ=ON
+# libc++ includes fewer headers for a file than libstdc++, as MSVC's library
+# does: a missing #include fails here.
+build_and_test "libc++ (clang)" build/libcxx -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-libcxx.cmake -DOSTREL_BENCHMARKS=OFF
 build_and_test "Windows (mingw-w64, under Wine)" build/windows \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <iostream>
 
@@ -48,7 +49,7 @@ std::string WideToUtf8(const wchar_t* text) {
   const int target_length = size_with_terminator - 1;
   if (size_with_terminator == 0 || target_length == 0) return std::string();
 
-  std::string utf8(target_length, '\0');
+  std::string utf8(static_cast<std::size_t>(target_length), '\0');
   const int converted = ::WideCharToMultiByte(
       CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(std::wcslen(text)),
       &utf8[0], target_length, nullptr, nullptr);

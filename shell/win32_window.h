@@ -12,13 +12,15 @@
 class Win32Window {
  public:
   struct Point {
-    Point(int32_t x, int32_t y) : x(x), y(y) {}
+    Point(int32_t x_coordinate, int32_t y_coordinate)
+        : x(x_coordinate), y(y_coordinate) {}
     int32_t x;
     int32_t y;
   };
 
   struct Size {
-    Size(int32_t width, int32_t height) : width(width), height(height) {}
+    Size(int32_t width_pixels, int32_t height_pixels)
+        : width(width_pixels), height(height_pixels) {}
     int32_t width;
     int32_t height;
   };
