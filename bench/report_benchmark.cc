@@ -59,6 +59,7 @@ void BM_Report(benchmark::State& state, ReportKind kind) {
   SetPerReportCounters(state, allocations, events);
 }
 BENCHMARK_CAPTURE(BM_Report, unchanged, ReportKind::kUnchanged);
+BENCHMARK_CAPTURE(BM_Report, counter_only, ReportKind::kCounterOnly);
 BENCHMARK_CAPTURE(BM_Report, one_stick, ReportKind::kOneStick);
 BENCHMARK_CAPTURE(BM_Report, everything, ReportKind::kEverything);
 
@@ -75,6 +76,7 @@ void BM_BareHidPCalls(benchmark::State& state, ReportKind kind) {
   }
 }
 BENCHMARK_CAPTURE(BM_BareHidPCalls, unchanged, ReportKind::kUnchanged);
+BENCHMARK_CAPTURE(BM_BareHidPCalls, counter_only, ReportKind::kCounterOnly);
 BENCHMARK_CAPTURE(BM_BareHidPCalls, one_stick, ReportKind::kOneStick);
 BENCHMARK_CAPTURE(BM_BareHidPCalls, everything, ReportKind::kEverything);
 

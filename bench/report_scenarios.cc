@@ -16,6 +16,7 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {
     {ReportKind::kUnchanged, "unchanged", 0},
+    {ReportKind::kCounterOnly, "counter_only", 0},
     {ReportKind::kOneStick, "one_stick", 1},
     {ReportKind::kEverything, "everything", 16},
 };
@@ -30,6 +31,7 @@ const Kind& Find(ReportKind kind) {
 std::array<stream::PadState, 2> States(ReportKind kind) {
   switch (kind) {
     case ReportKind::kUnchanged:
+    case ReportKind::kCounterOnly:
       return {stream::Ds4UsbState(0.0, 0.0, 0.0, -1, 0),
               stream::Ds4UsbState(0.0, 0.0, 0.0, -1, 0)};
     case ReportKind::kOneStick:
@@ -67,6 +69,13 @@ ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     reports_[i].assign(layout.length, 0);
     stream::WriteReport(layout, states[i], reports_[i].data());
+    if (kind == ReportKind::kCounterOnly) {
+      // The report counter (the top six bits of byte 7) and the first byte
+      // of the timestamp (byte 10); the handler reads neither.
+      reports_[i][7] =
+          static_cast<BYTE>((reports_[i][7] & 0x03) | (i + 1) << 2);
+      reports_[i][10] = static_cast<BYTE>(0x40 * (i + 1));
+    }
   }
   handler_.Initialize(&messenger_, nullptr);
   messenger_.Listen();
@@ -100,10 +109,10 @@ UINT ReportScenario::FetchNext() {
 BareHidPCalls::BareHidPCalls(const ReportScenario& scenario,
                              HidParserApi& parser)
     : scenario_(scenario), parser_(parser) {
-  for (const AxisDescriptor& axis : scenario.device()->axes) {
+  for (const AxisDescriptor& axis : scenario.device()->layout.axes) {
     usages_.push_back(axis.usage);
   }
-  list_.resize(scenario.device()->button_list_length);
+  list_.resize(scenario.device()->layout.button_list_length);
 }
 
 ULONG BareHidPCalls::CallForNext() {

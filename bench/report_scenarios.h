@@ -1,6 +1,9 @@
-// The three kinds of report that the per-report figures are taken for, each
-// on a DualShock 4 layout with the Dart side listening:
-//   unchanged   the same report again: nothing to send
+// The kinds of report that the per-report figures are taken for, each on a
+// DualShock 4 layout with the Dart side listening:
+//   unchanged   the same report again, byte for byte: nothing to send
+//   counter_only the same controls, but the report counter and a motion
+//               byte move, as a DualShock 4's do in every report: nothing
+//               to send
 //   one_stick   the left stick's X moves: one axis event
 //   everything  all six axes, the hat (up to down) and eight buttons (1-4
 //               released, 5-8 pressed, and back): 6 axis and 10 key events
@@ -20,7 +23,7 @@
 
 namespace ostrel::bench {
 
-enum class ReportKind { kUnchanged, kOneStick, kEverything };
+enum class ReportKind { kUnchanged, kCounterOnly, kOneStick, kEverything };
 
 // The names used on the command line and in the figures.
 const char* NameOf(ReportKind kind);

@@ -1,136 +1,27 @@
 #include "fuzz/corpus_device.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "tests/support/corpus_caps.h"
 
 namespace ostrel::fuzz {
 namespace {
 
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
-  std::ifstream in(path);
-  if (!in) return false;
-  for (std::string line; std::getline(in, line);) lines->push_back(line);
-  return true;
-}
+using test::ReadLines;
+using test::StartsWith;
+using test::Words;
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The number after `key` in `line`, in any base strtol reads.
-bool NumberAfter(const std::string& line, const std::string& key, long* value) {
-  const std::size_t at = line.find(key);
-  if (at == std::string::npos) return false;
-  const char* start = line.c_str() + at + key.size();
-  char* end = nullptr;
-  *value = std::strtol(start, &end, 0);
-  return end != start;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
-// " v[0] page 0x0001 reportid 0x01 usage 0x0035 logical 0..255 ... bits 8"
-bool ParseValueCap(const std::string& line, ValueCapScript* cap) {
-  const std::vector<std::string> words = Words(line);
-  bool page = false, usage = false, logical = false, bits = false;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    const std::string& key = words[i];
-    const char* value = words[i + 1].c_str();
-    char* end = nullptr;
-    if (key == "page") {
-      cap->usage_page = static_cast<std::uint16_t>(std::strtol(value, &end, 0));
-      page = true;
-    } else if (key == "usage") {
-      cap->usage_min = static_cast<std::uint16_t>(std::strtol(value, &end, 0));
-      cap->usage_max = cap->usage_min;
-      usage = true;
-    } else if (key == "range") {
-      cap->is_range = true;
-      cap->usage_min = static_cast<std::uint16_t>(std::strtol(value, &end, 0));
-      cap->usage_max =
-          static_cast<std::uint16_t>(std::strtol(end + 2, &end, 0));
-      usage = true;
-    } else if (key == "logical") {
-      cap->logical_min =
-          static_cast<std::int32_t>(std::strtol(value, &end, 10));
-      cap->logical_max =
-          static_cast<std::int32_t>(std::strtol(end + 2, &end, 10));
-      logical = true;
-    } else if (key == "bits") {
-      cap->bit_size = static_cast<std::uint16_t>(std::strtol(value, &end, 10));
-      bits = true;
-    }
-  }
-  return page && usage && logical && bits;
-}
-
-bool ReadCaps(const std::string& path, CorpusDevice* device, bool* has_ids,
-              std::string* error) {
-  std::vector<std::string> lines;
-  if (!ReadLines(path, &lines)) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  // Windows keeps every top-level collection apart; where the validator
-  // shows that view, it is the one that counts.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (StartsWith(lines[i], "#### PER-TOP-LEVEL-COLLECTION VIEW")) from = i;
-  }
-  std::size_t block = lines.size();
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    if (StartsWith(lines[i], "== top-level collection") &&
-        lines[i].find("registered for raw input") != std::string::npos &&
-        lines[i].find("not a joystick") == std::string::npos) {
-      block = i;
-      break;
-    }
-  }
-  if (block == lines.size()) {
-    *error = path + ": no game-pad or joystick collection";
-    return false;
-  }
-  *has_ids = true;
-  for (const std::string& line : lines) {
-    if (StartsWith(line, " report id 0x00 ")) *has_ids = false;
-  }
-  long value = 0;
-  for (std::size_t i = block + 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (StartsWith(line, "== ") || StartsWith(line, "####")) break;
-    if (NumberAfter(line, "PreparsedDataLength:", &value)) {
-      device->preparsed_length = static_cast<std::uint32_t>(value);
-    }
-    if (NumberAfter(line, "InputReportByteLength:", &value)) {
-      device->input_report_length = static_cast<std::uint32_t>(value);
-    }
-    if (NumberAfter(line, "NumberInputButtonCaps:", &value)) {
-      device->button_caps = static_cast<std::uint16_t>(value);
-    }
-    if (NumberAfter(line,
-                    "HidP_MaxUsageListLength(Input, page 0x0009):", &value)) {
-      device->max_usage_list_length = static_cast<std::uint16_t>(value);
-    }
-    if (StartsWith(line, " v[")) {
-      ValueCapScript cap;
-      if (!ParseValueCap(line, &cap)) {
-        *error = path + ": cannot read the value capability \"" + line + "\"";
-        return false;
-      }
-      device->value_caps.push_back(cap);
-    }
-  }
-  if (device->input_report_length == 0) {
-    *error = path + ": no input report length";
-    return false;
-  }
-  return true;
+ValueCapScript ToScript(const HIDP_VALUE_CAPS& caps) {
+  ValueCapScript script;
+  script.usage_page = caps.UsagePage;
+  script.is_range = caps.IsRange != 0;
+  script.usage_min = caps.IsRange ? caps.Range.UsageMin : caps.NotRange.Usage;
+  script.usage_max = caps.IsRange ? caps.Range.UsageMax : caps.NotRange.Usage;
+  script.bit_size = caps.BitSize;
+  script.logical_min = caps.LogicalMin;
+  script.logical_max = caps.LogicalMax;
+  return script;
 }
 
 // "  tlc 1 (gamepad) len 17: 1:31=32767/s32767 ... buttons=[1,4]"
@@ -217,10 +108,19 @@ bool ReadReports(const std::string& corpus, bool has_ids, CorpusDevice* device,
 bool ReadCorpusDevice(const std::string& corpus, const std::string& name,
                       CorpusDevice* device, std::string* error) {
   device->name = name;
-  bool has_ids = true;
-  return ReadCaps(corpus + "/descriptors/" + name + ".caps.txt", device,
-                  &has_ids, error) &&
-         ReadReports(corpus, has_ids, device, error);
+  test::CorpusCaps caps;
+  if (!test::ReadCorpusCaps(corpus + "/descriptors/" + name + ".caps.txt",
+                            &caps, error)) {
+    return false;
+  }
+  device->input_report_length = caps.input_report_length;
+  device->preparsed_length = caps.preparsed_length;
+  device->button_caps = caps.button_caps;
+  device->max_usage_list_length = caps.max_usage_list_length;
+  for (const HIDP_VALUE_CAPS& cap : caps.value_caps) {
+    device->value_caps.push_back(ToScript(cap));
+  }
+  return ReadReports(corpus, caps.has_report_ids, device, error);
 }
 
 }  // namespace ostrel::fuzz

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fuzz/fault.h"
+#include "platform/raw_hid_packet.h"
 #include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
 #include "tests/support/windows_test_types.h"
@@ -12,7 +13,6 @@ namespace ostrel::fuzz {
 namespace {
 
 constexpr UINT kFailed = static_cast<UINT>(-1);
-constexpr std::size_t kReportsOffset = sizeof(RAWINPUTHEADER) + 8;
 
 NTSTATUS StatusOf(std::uint8_t scripted) {
   switch (static_cast<Status>(scripted % kStatusCount)) {
@@ -295,7 +295,7 @@ std::size_t ScriptedPlatform::CheckReport(PHIDP_PREPARSED_DATA preparsed,
   // pointer into it.
   const auto begin = reinterpret_cast<std::uintptr_t>(report);
   const auto reports =
-      reinterpret_cast<std::uintptr_t>(fetched_) + kReportsOffset;
+      reinterpret_cast<std::uintptr_t>(fetched_) + kRawHidReportsOffset;
   const auto end = reinterpret_cast<std::uintptr_t>(fetched_) + fetched_size_;
   Require(begin >= reports && begin <= end && report_length <= end - begin &&
               (begin - reports) % report_length == 0,

@@ -6,16 +6,12 @@
 namespace {
 
 constexpr UINT kFailed = static_cast<UINT>(-1);
-// Longer than any interface path Windows makes; a size beyond it is taken
-// for a broken answer rather than allocated.
-constexpr UINT kMaxPathUnits = 32768;
 
 }  // namespace
 
 DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
-                                  const GamepadDevice& device) {
+                                  const ControllerLayout& layout) {
   DeviceIdentity identity;
-  identity.device_id = device.device_id;
 
   RID_DEVICE_INFO info{};
   info.cbSize = sizeof(info);
@@ -31,7 +27,7 @@ DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
     identity.usage = info.hid.usUsage;
   }
 
-  for (const AxisDescriptor& axis : device.axes) {
+  for (const AxisDescriptor& axis : layout.axes) {
     if (axis.is_hat) {
       identity.has_hat = true;
     } else if (std::find(identity.axes.begin(), identity.axes.end(),
@@ -40,7 +36,7 @@ DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
     }
   }
   identity.max_buttons = static_cast<int32_t>(
-      std::min<ULONG>(device.button_list_length, INT32_MAX));
+      std::min<ULONG>(layout.button_list_length, INT32_MAX));
   return identity;
 }
 
@@ -49,7 +45,7 @@ std::u16string ReadInterfacePath(RawInputApi& raw_input, HANDLE handle) {
   UINT units = 0;
   if (raw_input.GetRawInputDeviceInfoW(handle, RIDI_DEVICENAME, nullptr,
                                        &units) != 0 ||
-      units == 0 || units > kMaxPathUnits) {
+      units == 0 || units > kMaxInterfacePathUnits) {
     return {};
   }
   std::u16string path(units, u'\0');

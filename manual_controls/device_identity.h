@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "manual_controls/gamepad_device.h"
+#include "manual_controls/controller_layout.h"
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
 
 struct DeviceIdentity {
-  int32_t device_id = 0;
   // From raw input's device information; 0 when it cannot say.
   int32_t vendor_id = 0;
   int32_t product_id = 0;
@@ -29,10 +28,14 @@ struct DeviceIdentity {
 };
 
 // The identity of a discovered device: ids and usage from raw input, which
-// keeps them without device I/O, and the layout from its record. A call that
-// fails leaves its fields at 0 and never fails discovery.
+// keeps them without device I/O, and what it has from its layout. A call
+// that fails leaves its fields at 0 and never fails discovery.
 DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
-                                  const GamepadDevice& device);
+                                  const ControllerLayout& layout);
+
+// Longer than any interface path Windows makes; a size beyond it is taken
+// for a broken answer rather than allocated.
+inline constexpr UINT kMaxInterfacePathUnits = 32768;
 
 // The device interface path that opens the device; empty when raw input
 // cannot name it.

@@ -35,36 +35,30 @@ void DevicesChannel::Initialize(flutter::BinaryMessenger* messenger) {
       std::make_unique<SinkStreamHandler>(&event_sink_, [this] { Replay(); }));
 }
 
-void DevicesChannel::OnDeviceAdded(DeviceIdentity identity) {
-  const int32_t device_id = identity.device_id;
-  SendAdded(
-      devices_.insert_or_assign(device_id, std::move(identity)).first->second);
+void DevicesChannel::OnDeviceAdded(const GamepadDevice& device) {
+  SendAdded(device);
 }
 
-bool DevicesChannel::OnDeviceNamed(int32_t device_id, std::string name) {
-  const auto found = devices_.find(device_id);
-  if (found == devices_.end()) return false;
-  found->second.name = std::move(name);
-  SendNamed(device_id, *found->second.name);
-  return true;
+void DevicesChannel::OnDeviceNamed(const GamepadDevice& device) {
+  if (device.identity.name.has_value()) SendNamed(device);
 }
 
 void DevicesChannel::OnDeviceRemoved(int32_t device_id) {
-  if (devices_.erase(device_id) == 0) return;
   Send(EncodableMap{
       {EncodableValue("method"), EncodableValue("onDeviceRemoved")},
       {EncodableValue("deviceId"), EncodableValue(device_id)},
   });
 }
 
-void DevicesChannel::SendAdded(const DeviceIdentity& identity) {
+void DevicesChannel::SendAdded(const GamepadDevice& device) {
   if (event_sink_ == nullptr) return;
+  const DeviceIdentity& identity = device.identity;
   EncodableList axes;
   axes.reserve(identity.axes.size());
   for (int32_t axis_id : identity.axes) axes.emplace_back(axis_id);
   Send(EncodableMap{
       {EncodableValue("method"), EncodableValue("onDeviceAdded")},
-      {EncodableValue("deviceId"), EncodableValue(identity.device_id)},
+      {EncodableValue("deviceId"), EncodableValue(device.device_id)},
       {EncodableValue("vendorId"), EncodableValue(identity.vendor_id)},
       {EncodableValue("productId"), EncodableValue(identity.product_id)},
       {EncodableValue("versionNumber"),
@@ -76,11 +70,11 @@ void DevicesChannel::SendAdded(const DeviceIdentity& identity) {
   });
 }
 
-void DevicesChannel::SendNamed(int32_t device_id, const std::string& name) {
+void DevicesChannel::SendNamed(const GamepadDevice& device) {
   Send(EncodableMap{
       {EncodableValue("method"), EncodableValue("onDeviceNamed")},
-      {EncodableValue("deviceId"), EncodableValue(device_id)},
-      {EncodableValue("name"), EncodableValue(name)},
+      {EncodableValue("deviceId"), EncodableValue(device.device_id)},
+      {EncodableValue("name"), EncodableValue(*device.identity.name)},
   });
 }
 
@@ -93,8 +87,8 @@ void DevicesChannel::Replay() {
   // A second listen replaces the stream, and the new one hears of every
   // device again. This runs before the listen call's reply goes out, so the
   // Dart side, which installs its handler first, receives all of it.
-  for (const auto& [device_id, identity] : devices_) {
-    SendAdded(identity);
-    if (identity.name.has_value()) SendNamed(device_id, *identity.name);
+  for (const auto& device : devices_.devices()) {
+    SendAdded(*device);
+    if (device->identity.name.has_value()) SendNamed(*device);
   }
 }

@@ -1,6 +1,7 @@
 // The "com.kestrovan.ostrel/manual_controls_devices" event channel: which
 // controllers are connected and what they are. A listener that arrives late
-// first hears of every device already known.
+// first hears of every device already known. It keeps nothing of its own:
+// what it tells comes from the handler's device table.
 #ifndef MANUAL_CONTROLS_DEVICES_CHANNEL_H_
 #define MANUAL_CONTROLS_DEVICES_CHANNEL_H_
 
@@ -10,17 +11,16 @@
 #include <flutter/event_sink.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
 
-#include "manual_controls/device_identity.h"
+#include "manual_controls/gamepad_device.h"
 
 // Lives on the window's message thread and stays at one address: the stream
 // handler that it installs on the channel points back to it.
 class DevicesChannel {
  public:
-  DevicesChannel() = default;
+  // `devices` must outlive this object.
+  explicit DevicesChannel(const DeviceTable& devices) : devices_(devices) {}
   ~DevicesChannel();
 
   DevicesChannel(const DevicesChannel&) = delete;
@@ -29,26 +29,24 @@ class DevicesChannel {
   // Opens the channel on `messenger`, which must outlive this object.
   void Initialize(flutter::BinaryMessenger* messenger);
 
-  // Sends "onDeviceAdded" and remembers the device.
-  void OnDeviceAdded(DeviceIdentity identity);
-  // Sends "onDeviceNamed" for a device still known; false for any other.
-  bool OnDeviceNamed(int32_t device_id, std::string name);
-  // Sends "onDeviceRemoved" for a device known, and forgets it.
+  // Sends "onDeviceAdded" for a device just added to the table.
+  void OnDeviceAdded(const GamepadDevice& device);
+  // Sends "onDeviceNamed" for a device of the table that has its name.
+  void OnDeviceNamed(const GamepadDevice& device);
+  // Sends "onDeviceRemoved" for a device just taken out of the table.
   void OnDeviceRemoved(int32_t device_id);
-
-  const std::map<int32_t, DeviceIdentity>& devices() const { return devices_; }
 
  private:
   // Tells a new listener of every device already known.
   void Replay();
-  void SendAdded(const DeviceIdentity& identity);
-  void SendNamed(int32_t device_id, const std::string& name);
+  void SendAdded(const GamepadDevice& device);
+  void SendNamed(const GamepadDevice& device);
   void Send(flutter::EncodableMap event);
 
   std::unique_ptr<flutter::EventChannel<flutter::EncodableValue>> channel_;
   std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
-  // Ordered by id, the order in which a late listener hears of them.
-  std::map<int32_t, DeviceIdentity> devices_;
+  // In id order, the order in which a late listener hears of them.
+  const DeviceTable& devices_;
 };
 
 #endif  // MANUAL_CONTROLS_DEVICES_CHANNEL_H_

@@ -2,25 +2,17 @@
 
 #include <flutter/standard_method_codec.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
-#include "manual_controls/axis_usage_table.h"
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
 #include "manual_controls/sink_stream_handler.h"
+#include "platform/raw_hid_packet.h"
 
 namespace {
 
 constexpr char kChannelName[] = "com.kestrovan.ostrel/manual_controls";
-
-// A packet is its RAWINPUTHEADER, then RAWHID's dwSizeHid and dwCount, then
-// the reports back to back.
-constexpr std::size_t kRawHidOffset = sizeof(RAWINPUTHEADER);
-constexpr std::size_t kReportsOffset =
-    kRawHidOffset + offsetof(RAWHID, bRawData);
 
 // The largest packet whose buffer the handler keeps for the next packet. A
 // pad's packet is tens of bytes; one rare larger packet gets a buffer of its
@@ -35,75 +27,17 @@ void RegisterGameControllers(RawInputApi& raw_input, DWORD flags, HWND target) {
   raw_input.RegisterRawInputDevices(devices, 2, sizeof(RAWINPUTDEVICE));
 }
 
-// XInput pads declare their 16-bit axes with a logical maximum of 0xFFFF
-// written in two bytes, which the HID parser reads back as -1 (both Windows
-// and Wine report 0..-1). Such a range is meant as unsigned: 0..2^bits-1.
-int32_t EffectiveLogicalMax(const HIDP_VALUE_CAPS& caps) {
-  if (caps.LogicalMax < caps.LogicalMin && caps.BitSize >= 1 &&
-      caps.BitSize <= 31) {
-    const uint32_t mask = (uint32_t{1} << caps.BitSize) - 1;
-    return static_cast<int32_t>(static_cast<uint32_t>(caps.LogicalMax) & mask);
-  }
-  return caps.LogicalMax;
-}
-
-void AppendAxis(const HIDP_VALUE_CAPS& caps, USAGE usage,
-                std::vector<AxisDescriptor>& axes) {
-  const AxisUsage* known = FindAxisUsage(usage);
-  if (known == nullptr) return;
-  AxisDescriptor axis;
-  axis.usage = usage;
-  axis.logical_min = caps.LogicalMin;
-  axis.logical_max = EffectiveLogicalMax(caps);
-  axis.bit_size = caps.BitSize;
-  axis.axis_id = known->axis_id;
-  axis.is_hat = usage == kHatSwitchUsage;
-  axis.centred = known->centred;
-  axes.push_back(axis);
-}
-
-// Descriptors in capability order, one per listed usage that a capability
-// names; a usage named twice gets two.
-std::vector<AxisDescriptor> DiscoverAxes(HidParserApi& hid_parser,
-                                         PHIDP_PREPARSED_DATA preparsed,
-                                         USHORT value_caps_count) {
-  // Entries the parser leaves unfilled stay zero, so their usage page 0
-  // passes them over; neither the status nor the returned count is needed.
+// The device's input value capabilities as the parser hands them out.
+// Entries it leaves unfilled stay zero, so their usage page 0 passes them
+// over; neither the status nor the returned count is needed.
+std::vector<HIDP_VALUE_CAPS> ReadValueCaps(HidParserApi& hid_parser,
+                                           PHIDP_PREPARSED_DATA preparsed,
+                                           USHORT value_caps_count) {
   std::vector<HIDP_VALUE_CAPS> value_caps(value_caps_count);
   USHORT length = value_caps_count;
   hid_parser.HidP_GetValueCaps(HidP_Input, value_caps.data(), &length,
                                preparsed);
-
-  std::vector<AxisDescriptor> axes;
-  for (const HIDP_VALUE_CAPS& caps : value_caps) {
-    if (caps.UsagePage != kGenericDesktopPage) continue;
-    if (!caps.IsRange) {
-      AppendAxis(caps, caps.NotRange.Usage, axes);
-      continue;
-    }
-    // A 32-bit counter, so that a range ending at 0xFFFF terminates.
-    for (uint32_t usage = caps.Range.UsageMin; usage <= caps.Range.UsageMax;
-         ++usage) {
-      AppendAxis(caps, static_cast<USAGE>(usage), axes);
-    }
-  }
-  return axes;
-}
-
-// Decides, once, which descriptor is the first of its usage, and gives each
-// distinct axis usage one entry of the last raw values, shared by every
-// descriptor of that usage, in order of first appearance.
-std::vector<LastRawValue> AssignValueSlots(std::vector<AxisDescriptor>& axes) {
-  std::size_t slots = 0;
-  for (auto axis = axes.begin(); axis != axes.end(); ++axis) {
-    if (axis->is_hat) continue;
-    const auto first = std::find_if(axes.begin(), axis, [&](const auto& a) {
-      return a.first_of_usage && a.usage == axis->usage;
-    });
-    axis->first_of_usage = first == axis;
-    axis->value_slot = axis->first_of_usage ? slots++ : first->value_slot;
-  }
-  return std::vector<LastRawValue>(slots);
+  return value_caps;
 }
 
 }  // namespace
@@ -133,7 +67,7 @@ GamepadHandler::~GamepadHandler() {
     channel_->SetStreamHandler(nullptr);
     channel_.reset();
   }
-  devices_.clear();
+  devices_.Clear();
 }
 
 void GamepadHandler::Initialize(flutter::BinaryMessenger* messenger,
@@ -176,50 +110,43 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
                                   std::vector<USAGE>& usages) {
   // Only the bytes fetched now are ever read: the buffer holds exactly them.
   buffer.resize(packet_size);
-  BYTE* const packet = buffer.data();
   UINT size = packet_size;
-  if (raw_input_.GetRawInputData(input, RID_INPUT, packet, &size,
+  if (raw_input_.GetRawInputData(input, RID_INPUT, buffer.data(), &size,
                                  sizeof(RAWINPUTHEADER)) != packet_size) {
     return false;
   }
-  if (packet_size < kReportsOffset) return false;
+  RawHidPacket packet;
+  if (!ReadRawHidPacket(buffer.data(), packet_size, &packet)) return false;
+  if (packet.header.dwType != RIM_TYPEHID) return false;
 
-  RAWINPUTHEADER header;
-  std::memcpy(&header, packet, sizeof(header));
-  if (header.dwType != RIM_TYPEHID) return false;
-
-  GamepadDevice* device = LookupDevice(header.hDevice);
+  GamepadDevice* device = LookupDevice(packet.header.hDevice);
   if (device == nullptr) return false;
 
-  DWORD report_length = 0;
-  DWORD report_count = 0;
-  std::memcpy(&report_length,
-              packet + kRawHidOffset + offsetof(RAWHID, dwSizeHid),
-              sizeof(report_length));
-  std::memcpy(&report_count, packet + kRawHidOffset + offsetof(RAWHID, dwCount),
-              sizeof(report_count));
   // Only reports that lie wholly inside the fetched bytes are decoded, however
-  // many the header claims. A zero-length report carries no usage.
-  if (report_length == 0) return true;
-  const uint64_t whole_reports = (packet_size - kReportsOffset) / report_length;
-  const uint64_t reports = std::min<uint64_t>(report_count, whole_reports);
-  for (uint64_t i = 0; i < reports; ++i) {
-    BYTE* report = packet + kReportsOffset + i * report_length;
-    DecodeAxes(report, report_length, *device);
-    DecodeButtons(report, report_length, *device, usages);
-    device->initialized = true;
+  // many the header claims.
+  for (DWORD i = 0; i < packet.whole_reports; ++i) {
+    BYTE* const report = buffer.data() + packet.report_offset(i);
+    // A report equal to one that changed nothing changes nothing either:
+    // its parse is skipped, and nothing else depends on its bytes.
+    if (device->repeats.Repeats(report, packet.report_length)) continue;
+    ParsedReport values(hid_parser_, device->preparsed(), report,
+                        packet.report_length);
+    const bool changed = DecodeReport(values, device->layout, device->device_id,
+                                      device->state, *this, usages);
+    device->repeats.Decoded(report, packet.report_length, changed);
   }
   return true;
 }
 
 GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
-  const auto found = devices_.find(handle);
-  if (found != devices_.end()) return &found->second;
+  GamepadDevice* const found = devices_.Find(handle);
+  if (found != nullptr) return found;
 
   // Every attempt spends an id, so a device that fails discovery never
   // shares an id with one that succeeds later.
-  GamepadDevice device;
-  device.device_id = next_device_id_++;
+  auto device = std::make_unique<GamepadDevice>();
+  device->handle = handle;
+  device->device_id = next_device_id_++;
 
   UINT size = 0;
   if (raw_input_.GetRawInputDeviceInfoW(handle, RIDI_PREPARSEDDATA, nullptr,
@@ -228,41 +155,50 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
     return nullptr;
   }
   const UINT preparsed_size = size;
-  device.preparsed_data.assign(preparsed_size, 0);
+  device->preparsed_data.assign(preparsed_size, 0);
   if (raw_input_.GetRawInputDeviceInfoW(handle, RIDI_PREPARSEDDATA,
-                                        device.preparsed_data.data(),
+                                        device->preparsed_data.data(),
                                         &size) != preparsed_size) {
     return nullptr;
   }
-  const auto preparsed =
-      reinterpret_cast<PHIDP_PREPARSED_DATA>(device.preparsed_data.data());
+  const PHIDP_PREPARSED_DATA preparsed = device->preparsed();
 
   HIDP_CAPS caps{};
   if (hid_parser_.HidP_GetCaps(preparsed, &caps) != HIDP_STATUS_SUCCESS) {
     return nullptr;
   }
+  std::vector<HIDP_VALUE_CAPS> value_caps;
   if (caps.NumberInputValueCaps != 0) {
-    device.axes =
-        DiscoverAxes(hid_parser_, preparsed, caps.NumberInputValueCaps);
-    device.last_raw_values = AssignValueSlots(device.axes);
+    value_caps =
+        ReadValueCaps(hid_parser_, preparsed, caps.NumberInputValueCaps);
   }
+  ULONG button_list_length = 0;
   if (caps.NumberInputButtonCaps != 0) {
-    device.button_list_length =
+    button_list_length =
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
-    // The decoder may add one empty usage (0) past the list.
-    device.pressed.reserve(device.button_list_length + std::size_t{1});
   }
-  GamepadDevice& discovered =
-      devices_.emplace(handle, std::move(device)).first->second;
-  AnnounceDevice(handle, discovered);  // identity hook
+  device->layout = BuildControllerLayout(value_caps, button_list_length);
+  device->state = DecodingState(device->layout);
+  device->identity = ReadDeviceIdentity(raw_input_, handle, device->layout);
+  GamepadDevice& discovered = devices_.Add(std::move(device));
+  AnnounceDevice(discovered);  // identity hook
   return &discovered;
 }
 
-void GamepadHandler::AnnounceDevice(HANDLE handle,
-                                    const GamepadDevice& device) {
-  devices_channel_.OnDeviceAdded(
-      ReadDeviceIdentity(raw_input_, handle, device));
-  const std::u16string path = ReadInterfacePath(raw_input_, handle);
+void GamepadHandler::OnDeviceRemoved(HANDLE handle) {
+  const std::unique_ptr<GamepadDevice> device = devices_.Take(handle);
+  if (device == nullptr) return;
+  if (event_sink_ != nullptr) {
+    SendReleases(device->layout, device->state, device->device_id, *this);
+  }
+  // The devices channel hears of the removal after the releases.
+  name_queries_.Cancel(device->device_id);
+  devices_channel_.OnDeviceRemoved(device->device_id);
+}
+
+void GamepadHandler::AnnounceDevice(GamepadDevice& device) {
+  devices_channel_.OnDeviceAdded(device);
+  const std::u16string path = ReadInterfacePath(raw_input_, device.handle);
   if (!path.empty()) name_queries_.Start(device.device_id, path);
 }
 
@@ -270,9 +206,11 @@ void GamepadHandler::OnProductNames(
     std::vector<ProductNameQueries::Answer> answers) {
   // Answers for devices removed meanwhile find no device and are dropped.
   for (ProductNameQueries::Answer& answer : answers) {
-    if (answer.name.has_value()) {
-      devices_channel_.OnDeviceNamed(answer.key, std::move(*answer.name));
-    }
+    if (!answer.name.has_value()) continue;
+    GamepadDevice* device = devices_.FindId(answer.key);
+    if (device == nullptr) continue;
+    device->identity.name = std::move(*answer.name);
+    devices_channel_.OnDeviceNamed(*device);
   }
 }
 

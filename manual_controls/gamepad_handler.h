@@ -11,7 +11,6 @@
 #include <flutter/event_sink.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,27 +18,15 @@
 #include "manual_controls/event_values.h"
 #include "manual_controls/gamepad_device.h"
 #include "manual_controls/product_name_queries.h"
+#include "manual_controls/report_decoder.h"
 #include "platform/hid_parser_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
 
-// Android key-event number of a game-pad button usage (page 9), or -1 when
-// the button has no key code and produces no event.
-int32_t MapButtonUsage(USAGE usage);
-
-// An axis's raw value on the scale the Dart side gets: -1..1 around the
-// midpoint for a centred axis, 0..1 from the minimum otherwise, clamped;
-// 0.0 for an axis whose range is a single value.
-double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis);
-
-// An axis moves, for the Dart side, when its normalised value changes by
-// more than this.
-inline constexpr double kAxisChangeThreshold = 0.005;
-
 // Lives on the window's message thread and stays at one address: the stream
 // handler that it installs on the channel points back to it.
-class GamepadHandler {
+class GamepadHandler final : private InputEvents {
  public:
   // Uses the platform's own Raw Input and HID parser.
   GamepadHandler();
@@ -64,7 +51,9 @@ class GamepadHandler {
   // a HID device and that device has (or now gets) a record.
   bool HandleRawInput(HRAWINPUT input);
 
-  // Forgets the device after releasing whatever it still held down.
+  // Forgets the device after releasing whatever it still held down. The one
+  // place where a device goes: its record, its name query and its entry on
+  // the devices channel.
   void OnDeviceRemoved(HANDLE device);
 
   // The device's record, discovering the device first when it has none;
@@ -73,41 +62,22 @@ class GamepadHandler {
   GamepadDevice* LookupDevice(HANDLE device);
 
  private:
-  // Raw Input hands out handles as opaque addresses; the table orders them
-  // as unsigned numbers so that the order does not depend on pointer
-  // comparison rules.
-  struct HandleLess {
-    bool operator()(HANDLE a, HANDLE b) const {
-      return reinterpret_cast<std::uintptr_t>(a) <
-             reinterpret_cast<std::uintptr_t>(b);
-    }
-  };
-
   // Fetches the packet of `packet_size` bytes (the size Raw Input gave)
   // into `buffer` and decodes it, listing button usages in `usages`.
   bool HandlePacket(HRAWINPUT input, UINT packet_size,
                     std::vector<BYTE>& buffer, std::vector<USAGE>& usages);
-  void DecodeAxes(BYTE* report, ULONG report_length, GamepadDevice& device);
-  void DecodeButtons(BYTE* report, ULONG report_length, GamepadDevice& device,
-                     std::vector<USAGE>& usages);
-
-  // Sends the D-pad key changes between two hat directions.
-  void SendHatChange(int32_t device_id, int32_t from_direction,
-                     int32_t to_direction);
-  // Removal: what the device still held, released for the Dart side.
-  void SendButtonReleases(const GamepadDevice& device);
-  void SendAxesToRest(const GamepadDevice& device);
 
   // Identity hooks: a device discovered, names brought by queries.
-  void AnnounceDevice(HANDLE handle, const GamepadDevice& device);
+  void AnnounceDevice(GamepadDevice& device);
   void OnProductNames(std::vector<ProductNameQueries::Answer> answers);
 
-  void SendAxisEvent(int32_t device_id, int32_t axis_id, double value);
-  void SendButtonEvent(int32_t device_id, int32_t key_code, bool pressed);
+  void SendAxisEvent(int32_t device_id, int32_t axis_id, double value) override;
+  void SendButtonEvent(int32_t device_id, int32_t key_code,
+                       bool pressed) override;
 
   std::unique_ptr<flutter::EventChannel<flutter::EncodableValue>> channel_;
   std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
-  std::map<HANDLE, GamepadDevice, HandleLess> devices_;
+  DeviceTable devices_;
   int32_t next_device_id_ = 0;
 
   RawInputApi& raw_input_;
@@ -122,7 +92,7 @@ class GamepadHandler {
   AxisEventValue axis_event_;
   ButtonEventValue button_event_;
 
-  DevicesChannel devices_channel_;
+  DevicesChannel devices_channel_{devices_};
   // Declared last, so destroyed first: from then on no answer reaches the
   // members above, even from a query still running.
   ProductNameQueries name_queries_;

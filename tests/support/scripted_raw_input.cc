@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/raw_hid_packet.h"
+
 namespace ostrel::test {
 namespace {
 
@@ -28,19 +30,8 @@ UINT CopyOut(const std::vector<BYTE>& bytes, void* data, UINT* size) {
 void WriteHidPacket(HANDLE device, DWORD report_length, DWORD report_count,
                     const BYTE* reports, std::size_t size,
                     std::vector<BYTE>* packet, DWORD type) {
-  RAWINPUTHEADER header{};
-  header.dwType = type;
-  header.hDevice = device;
-  const DWORD counts[] = {report_length, report_count};
-  // Sized once and filled by copies: g++ 12 at -O2 warns falsely
-  // (-Warray-bounds) about growing a vector by insert here. resize() keeps
-  // the capacity, so steady input reuses the buffer.
-  const std::size_t reports_offset = sizeof(header) + sizeof(counts);
-  packet->resize(reports_offset + size);
-  header.dwSize = static_cast<DWORD>(packet->size());
-  std::memcpy(packet->data(), &header, sizeof(header));
-  std::memcpy(packet->data() + sizeof(header), counts, sizeof(counts));
-  if (size != 0) std::memcpy(packet->data() + reports_offset, reports, size);
+  WriteRawHidPacket(device, report_length, report_count, reports, size, packet,
+                    type);
 }
 
 std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,

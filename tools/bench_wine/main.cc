@@ -1,10 +1,10 @@
 // ostrel_bench_wine: the per-report benchmark with the real HID parser. It
-// plays the native benchmark's three kinds of report (unchanged, one_stick,
-// everything; see bench/report_scenarios.h) through the GamepadHandler with
-// hid.dll, and in the same run times the bare HidP calls that the decoders
-// make for the same reports. It prints the median time per report of both
-// and their ratio, and, to show where the rest goes, the time of fetching a
-// packet into a buffer of its own as the handler must (raw input is
+// plays the native benchmark's kinds of report (unchanged, counter_only,
+// one_stick, everything; see bench/report_scenarios.h) through the
+// GamepadHandler with hid.dll, and in the same run times the bare HidP calls
+// that the decoders make for the same reports. It prints the median time per
+// report of both and their ratio, and, to show where the rest goes, the time of
+// fetching a packet into a buffer of its own as the handler must (raw input is
 // scripted, as in the native benchmark) and the ratio without it. Last, the
 // heap allocations per report on the handler's path (counted by a replaced
 // operator new; the sink's encoding included).
@@ -44,8 +44,9 @@ using ostrel::bench::ReportKind;
 using ostrel::bench::ReportScenario;
 using Clock = std::chrono::steady_clock;
 
-constexpr ReportKind kKinds[] = {ReportKind::kUnchanged, ReportKind::kOneStick,
-                                 ReportKind::kEverything};
+constexpr ReportKind kKinds[] = {
+    ReportKind::kUnchanged, ReportKind::kCounterOnly, ReportKind::kOneStick,
+    ReportKind::kEverything};
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "ostrel_bench_wine: %s\n", message.c_str());

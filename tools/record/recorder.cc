@@ -1,12 +1,13 @@
 #include "tools/record/recorder.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 #include "manual_controls/device_identity.h"
 #include "platform/product_string_api.h"
+#include "platform/raw_hid_packet.h"
 #include "platform/raw_input_api.h"
 #include "tools/recording/parser_reading.h"
 #include "tools/recording/recording_format.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
 constexpr UINT kFailed = static_cast<UINT>(-1);
-// RAWHID's dwSizeHid and dwCount come before the reports.
-constexpr std::size_t kHidPrefix = sizeof(RAWINPUTHEADER) + 2 * sizeof(DWORD);
 
 bool FetchPreparsedData(HANDLE device, std::vector<BYTE>* blob) {
   UINT size = 0;
@@ -126,7 +125,7 @@ void Recorder::OnRawInput(HRAWINPUT input) {
   UINT size = 0;
   if (GetRawInputData(input, RID_INPUT, nullptr, &size,
                       sizeof(RAWINPUTHEADER)) != 0 ||
-      size < kHidPrefix) {
+      size < kRawHidReportsOffset) {
     return;
   }
   std::vector<BYTE> packet(size, 0);
@@ -134,31 +133,28 @@ void Recorder::OnRawInput(HRAWINPUT input) {
                       sizeof(RAWINPUTHEADER)) != size) {
     return;
   }
-  RAWINPUTHEADER header;
-  std::memcpy(&header, packet.data(), sizeof header);
-  DWORD size_hid = 0;
-  DWORD count = 0;
-  std::memcpy(&size_hid, packet.data() + sizeof header, sizeof size_hid);
-  std::memcpy(&count, packet.data() + sizeof header + sizeof size_hid,
-              sizeof count);
-  const unsigned long long reports_size =
-      static_cast<unsigned long long>(size_hid) * count;
-  if (header.dwType != RIM_TYPEHID || reports_size == 0 ||
-      reports_size > packet.size() - kHidPrefix) {
+  RawHidPacket hid;
+  // Only a packet whose every claimed report it carries is recorded.
+  if (!ReadRawHidPacket(packet.data(), packet.size(), &hid) ||
+      hid.header.dwType != RIM_TYPEHID || hid.whole_reports == 0 ||
+      !hid.complete()) {
     return;
   }
   std::uint32_t number = 0;
-  if (!NumberOf(header.hDevice, &number)) {
+  if (!NumberOf(hid.header.hDevice, &number)) {
     ++skipped_;
     return;
   }
+  const std::size_t reports_size =
+      std::size_t{hid.report_length} * hid.whole_reports;
   recording::PacketRecord record;
   record.us = Microseconds();
   record.device = number;
-  record.size_hid = size_hid;
-  record.count = count;
-  record.reports.assign(packet.begin() + kHidPrefix,
-                        packet.begin() + kHidPrefix + reports_size);
+  record.size_hid = hid.report_length;
+  record.count = hid.claimed_count;
+  record.reports.assign(packet.begin() + kRawHidReportsOffset,
+                        packet.begin() + kRawHidReportsOffset +
+                            static_cast<std::ptrdiff_t>(reports_size));
   write_line_(recording::PacketLine(record));
   ++packets_;
   // The packet record goes first, so that the events it causes follow it.

@@ -1,8 +1,9 @@
 #include "tools/recording/packet_raw_input.h"
 
-#include <cstddef>
 #include <cstring>
 #include <utility>
+
+#include "platform/raw_hid_packet.h"
 
 namespace recording {
 namespace {
@@ -29,20 +30,9 @@ UINT CopyOut(const std::vector<BYTE>& bytes, void* data, UINT* size) {
 PacketRawInput::Bytes PacketRawInput::BuildPacket(
     HANDLE device, DWORD size_hid, DWORD count,
     const std::vector<std::uint8_t>& reports) {
-  // RAWHID's dwSizeHid and dwCount come before the report bytes.
-  const std::size_t prefix = sizeof(RAWINPUTHEADER) + 2 * sizeof(DWORD);
-  Bytes packet(prefix + reports.size(), 0);
-  RAWINPUTHEADER header = {};
-  header.dwType = RIM_TYPEHID;
-  header.dwSize = static_cast<DWORD>(packet.size());
-  header.hDevice = device;
-  std::memcpy(packet.data(), &header, sizeof header);
-  BYTE* hid = packet.data() + sizeof(RAWINPUTHEADER);
-  std::memcpy(hid, &size_hid, sizeof size_hid);
-  std::memcpy(hid + sizeof(DWORD), &count, sizeof count);
-  if (!reports.empty()) {
-    std::memcpy(packet.data() + prefix, reports.data(), reports.size());
-  }
+  Bytes packet;
+  WriteRawHidPacket(device, size_hid, count, reports.data(), reports.size(),
+                    &packet);
   return packet;
 }
 

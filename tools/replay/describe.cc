@@ -13,7 +13,7 @@ bool AppendDescription(const GamepadCollection& collection,
   using flutter::EncodableMap;
   using flutter::EncodableValue;
   flutter::EncodableList axes;
-  for (const AxisDescriptor& axis : device.axes) {
+  for (const AxisDescriptor& axis : device.layout.axes) {
     axes.push_back(EncodableValue(EncodableMap{
         {EncodableValue("usage"), EncodableValue(int32_t{axis.usage})},
         {EncodableValue("min"), EncodableValue(axis.logical_min)},
@@ -21,13 +21,16 @@ bool AppendDescription(const GamepadCollection& collection,
         {EncodableValue("bits"), EncodableValue(int32_t{axis.bit_size})},
         {EncodableValue("axisId"), EncodableValue(axis.axis_id)},
         {EncodableValue("hat"), EncodableValue(axis.is_hat)},
-        {EncodableValue("centred"), EncodableValue(axis.centred)},
+        // Read around the midpoint from the start; the first sample may
+        // still centre the others.
+        {EncodableValue("centred"),
+         EncodableValue(axis.centring == Centring::kMidpoint)},
     }));
   }
   EncodableValue description(EncodableMap{
       {EncodableValue("axes"), EncodableValue(axes)},
       {EncodableValue("buttonListLength"),
-       EncodableValue(static_cast<int64_t>(device.button_list_length))},
+       EncodableValue(static_cast<int64_t>(device.layout.button_list_length))},
       {EncodableValue("collectionUsage"),
        EncodableValue(int32_t{collection.usage})},
       {EncodableValue("inputReportLength"),

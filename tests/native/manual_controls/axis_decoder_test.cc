@@ -156,7 +156,7 @@ TEST_F(GamepadHandlerTest, DescriptorsOfOneUsageShareTheStoredValue) {
   SendReport(device, {0, 200, 10});
 
   const GamepadDevice* record = handler->LookupDevice(device);
-  EXPECT_FALSE(record->axes[3].centred);
+  EXPECT_FALSE(record->state.centred[3]);
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 0, (200 - 127.5) / 127.5)));
 }
 
@@ -208,7 +208,7 @@ TEST_F(GamepadHandlerTest, FailedReadLeavesTheAxisAlone) {
   SendReport(device, {1, 128});
 
   EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, (128 - 127.5) / 127.5)));
-  EXPECT_TRUE(handler->LookupDevice(device)->axes[0].centred);
+  EXPECT_TRUE(handler->LookupDevice(device)->state.centred[0]);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(GamepadHandlerTest, ButtonsWithoutKeyCodeAreStillTracked) {
   state.buttons = {13};
   SendPad(device, state);
 
-  EXPECT_THAT(handler->LookupDevice(device)->pressed, ElementsAre(13));
+  EXPECT_THAT(handler->LookupDevice(device)->state.pressed, ElementsAre(13));
   EXPECT_THAT(Events(), IsEmpty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(GamepadHandlerTest, DeviceWithoutButtonCapsNeverParsesButtons) {
 
   EXPECT_THAT(Events(), IsEmpty());
   EXPECT_THAT(parser.button_reports(), IsEmpty());
-  EXPECT_THAT(handler->LookupDevice(device)->pressed, IsEmpty());
+  EXPECT_THAT(handler->LookupDevice(device)->state.pressed, IsEmpty());
 }
 
 // Devices send reports that carry no buttons, such as the battery report of

@@ -314,5 +314,35 @@ INSTANTIATE_TEST_SUITE_P(
             {kAddedDualShock}}),
     CaseName());
 
+// Interface paths are read up to the longest Windows makes; a size above it
+// is a broken answer, refused before anything is allocated for it.
+struct InterfacePathCase {
+  std::string name;
+  std::size_t characters;  // the terminator comes on top
+  bool kept;
+};
+void PrintTo(const InterfacePathCase& c, std::ostream* out) { *out << c.name; }
+
+class InterfacePathTest : public ::testing::TestWithParam<InterfacePathCase> {};
+
+TEST_P(InterfacePathTest, IsReadUpToTheBound) {
+  const InterfacePathCase& c = GetParam();
+  ScriptedRawInput raw_input;
+  const HANDLE device = FakeHandle<void>(0x100);
+  const std::u16string path(c.characters, u'p');
+  raw_input.devices[device].interface_path = path;
+
+  EXPECT_EQ(ReadInterfacePath(raw_input, device),
+            c.kept ? path : std::u16string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, InterfacePathTest,
+    ::testing::Values(InterfacePathCase{"at the bound",
+                                        kMaxInterfacePathUnits - 1, true},
+                      InterfacePathCase{"one unit above the bound",
+                                        kMaxInterfacePathUnits, false}),
+    CaseName());
+
 }  // namespace
 }  // namespace ostrel::test

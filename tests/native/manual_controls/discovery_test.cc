@@ -1,5 +1,5 @@
-// Device discovery: descriptors from value capabilities, the button list
-// length, and device ids across failed attempts.
+// Device discovery: the layout built from value capabilities, the button
+// list length, and device ids across failed attempts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 bool operator==(const AxisDescriptor& a, const AxisDescriptor& b) {
   const auto fields = [](const AxisDescriptor& d) {
     return std::make_tuple(d.usage, d.logical_min, d.logical_max, d.bit_size,
-                           d.axis_id, d.is_hat, d.centred);
+                           d.axis_id, d.is_hat, d.centring);
   };
   return fields(a) == fields(b);
 }
@@ -24,7 +24,7 @@ void PrintTo(const AxisDescriptor& a, std::ostream* out) {
   *out << "{usage 0x" << std::hex << a.usage << std::dec << ", "
        << a.logical_min << ".." << a.logical_max << ", " << a.bit_size
        << " bits, axis " << a.axis_id << (a.is_hat ? ", hat" : "")
-       << (a.centred ? ", centred" : "") << "}";
+       << (a.centring == Centring::kMidpoint ? ", centred" : "") << "}";
 }
 
 namespace ostrel::test {
@@ -33,6 +33,8 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
+// `centred`: read around the midpoint from the start, else the first sample
+// decides.
 AxisDescriptor Descriptor(USAGE usage, int32_t min, int32_t max, USHORT bits,
                           int32_t axis_id, bool hat, bool centred) {
   AxisDescriptor axis;
@@ -42,7 +44,7 @@ AxisDescriptor Descriptor(USAGE usage, int32_t min, int32_t max, USHORT bits,
   axis.bit_size = bits;
   axis.axis_id = axis_id;
   axis.is_hat = hat;
-  axis.centred = centred;
+  axis.centring = centred ? Centring::kMidpoint : Centring::kFirstSampleDecides;
   return axis;
 }
 
@@ -54,18 +56,28 @@ struct DiscoveryCase {
 
 void PrintTo(const DiscoveryCase& c, std::ostream* out) { *out << c.name; }
 
-class DiscoveryTest : public GamepadHandlerTest,
-                      public ::testing::WithParamInterface<DiscoveryCase> {};
+class DiscoveryTest : public ::testing::TestWithParam<DiscoveryCase> {};
 
 TEST_P(DiscoveryTest, BuildsDescriptorsInCapabilityOrder) {
+  const ControllerLayout layout = BuildControllerLayout(GetParam().caps, 0);
+
+  EXPECT_THAT(layout.axes, ElementsAreArray(GetParam().expected));
+}
+
+// The same through the handler, which asks the parser for the capabilities.
+TEST_F(GamepadHandlerTest, DiscoveryKeepsTheLayoutOfTheCapabilities) {
   ScriptedDevice script;
-  script.value_caps = GetParam().caps;
+  script.value_caps = {RangeCap(0x30, 0x31, 0, 255, 8),
+                       ValueCap(0x39, 0, 7, 4)};
   const HANDLE device = AddDevice(script);
 
   const GamepadDevice* record = handler->LookupDevice(device);
 
   ASSERT_NE(record, nullptr);
-  EXPECT_THAT(record->axes, ElementsAreArray(GetParam().expected));
+  EXPECT_THAT(
+      record->layout.axes,
+      ElementsAreArray(BuildControllerLayout(script.value_caps, 0).axes));
+  EXPECT_THAT(record->layout.axes, ::testing::SizeIs(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,8 +140,8 @@ TEST_F(GamepadHandlerTest, FailingValueCapsQueryLeavesARecordWithoutAxes) {
   const GamepadDevice* record = handler->LookupDevice(device);
 
   ASSERT_NE(record, nullptr);
-  EXPECT_THAT(record->axes, IsEmpty());
-  EXPECT_EQ(record->button_list_length, 4u);
+  EXPECT_THAT(record->layout.axes, IsEmpty());
+  EXPECT_EQ(record->layout.button_list_length, 4u);
 }
 
 TEST_F(GamepadHandlerTest, EntriesTheParserLeftUnfilledArePassedOver) {
@@ -142,7 +154,7 @@ TEST_F(GamepadHandlerTest, EntriesTheParserLeftUnfilledArePassedOver) {
   const GamepadDevice* record = handler->LookupDevice(device);
 
   ASSERT_NE(record, nullptr);
-  EXPECT_THAT(record->axes,
+  EXPECT_THAT(record->layout.axes,
               ElementsAreArray({Descriptor(0x31, 0, 255, 8, 1, false, true)}));
 }
 
@@ -154,8 +166,8 @@ TEST_F(GamepadHandlerTest, ButtonListLengthNeedsInputButtonCaps) {
   const HANDLE a = AddDevice(without_buttons);
   const HANDLE b = AddDevice(with_buttons);
 
-  EXPECT_EQ(handler->LookupDevice(a)->button_list_length, 0u);
-  EXPECT_EQ(handler->LookupDevice(b)->button_list_length, 7u);
+  EXPECT_EQ(handler->LookupDevice(a)->layout.button_list_length, 0u);
+  EXPECT_EQ(handler->LookupDevice(b)->layout.button_list_length, 7u);
 }
 
 TEST_F(GamepadHandlerTest, KnownDeviceIsNotDiscoveredAgain) {

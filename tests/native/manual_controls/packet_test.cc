@@ -108,7 +108,7 @@ TEST_F(GamepadHandlerTest, PacketWithoutReportsCreatesTheRecordOnly) {
   EXPECT_TRUE(SendPacket(device, kPadReportLength, {}));
 
   EXPECT_EQ(raw_input.discovery_attempts, 1);
-  EXPECT_FALSE(handler->LookupDevice(device)->initialized);
+  EXPECT_FALSE(handler->LookupDevice(device)->state.initialized);
   EXPECT_EQ(parser.value_reads(), 0);
   // Still the baseline: the next report sends nothing.
   PadState held;
@@ -307,7 +307,7 @@ TEST_P(PacketBoundsTest, DecodesOnlyWholeReportsInsideThePacket) {
     EXPECT_THAT(parser.button_reports()[i],
                 ElementsAre(0, 0, static_cast<BYTE>(1 + i)));
   }
-  EXPECT_EQ(handler->LookupDevice(device)->initialized, c.decoded > 0);
+  EXPECT_EQ(handler->LookupDevice(device)->state.initialized, c.decoded > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

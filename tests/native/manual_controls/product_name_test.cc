@@ -193,5 +193,28 @@ TEST(ProductNameQueriesTest, DestructionLeavesBehindAQueryThatIgnoresCancel) {
   EXPECT_EQ(product_strings.wakes(), 0);
 }
 
+// A device that goes while its query still waits its turn: the query is
+// dropped from the queue, so the next free worker takes the query after it.
+TEST(ProductNameQueriesTest, CancelDropsTheQueuedQueriesOfItsKey) {
+  ScriptedProductStrings product_strings;
+  ProductNameQueries queries(product_strings,
+                             [](std::vector<ProductNameQueries::Answer>) {});
+  queries.Start(0, u"pad 0");
+  queries.Start(1, u"pad 1");
+  ASSERT_TRUE(product_strings.WaitUntilRunning(0));
+  ASSERT_TRUE(product_strings.WaitUntilRunning(1));
+  queries.Start(2, u"gone");
+  queries.Start(3, u"pad 3");
+
+  queries.Cancel(2);
+  product_strings.End(0, {Outcome::kAnswered, u"Pad"});
+
+  // One worker is free; had query 2 stayed queued, it would hold it now.
+  ASSERT_TRUE(product_strings.WaitUntilRunning(3));
+  EXPECT_FALSE(product_strings.returned(2).has_value());
+  product_strings.End(1, {Outcome::kAnswered, u"Pad"});
+  product_strings.End(3, {Outcome::kAnswered, u"Pad"});
+}
+
 }  // namespace
 }  // namespace ostrel::test

@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Pad\xF0\x9F\x8E\xAE"},
         BufferCase{"no terminator, half a pair at the end", u"Pad\xD83C",
                    "Pad"},
+        // The high surrogates run from D800 to DBFF, both included.
+        BufferCase{"no terminator, the first high surrogate at the end",
+                   u"Pad\xD800", "Pad"},
+        BufferCase{"no terminator, the last high surrogate at the end",
+                   u"Pad\xDBFF", "Pad"},
+        BufferCase{"no terminator, a lone low surrogate at the end",
+                   u"Pad\xDC00", std::nullopt},
         BufferCase{"empty", std::u16string(3, u'\0'), std::nullopt},
         BufferCase{"only half a pair", u"\xD83C", std::nullopt},
         BufferCase{"invalid before the terminator",

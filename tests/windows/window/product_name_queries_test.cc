@@ -111,17 +111,22 @@ TEST(ProductNameQueriesTest, DestructionCancelsQueriesThatNeverAnswer) {
 
 // Calls that hold on as Wine's do: its device server keeps CreateFileW, and
 // even an overlapped DeviceIoControl, until the driver's dispatch routine
-// returns, and the call then returns TRUE with the answer. The query opens a
-// real file; the patched DeviceIoControl answers for the driver.
+// returns, and the call then returns TRUE with the answer. Or, as Windows
+// does, a request the driver leaves pending until it answers or is
+// cancelled. The query opens a real file; the patched DeviceIoControl and
+// CancelIoEx stand in for the driver.
 struct HeldCalls {
   DWORD open_ms = 0;    // CreateFileW returns after this long
   DWORD answer_ms = 0;  // DeviceIoControl answers after this long
   // Cancelled as soon as DeviceIoControl is called.
   ProductStringQuery* cancel_when_asked = nullptr;
+  // DeviceIoControl leaves the request pending, to end only when cancelled.
+  bool pending = false;
+  std::u16string name = u"Held Pad";
 };
 HeldCalls g_held;
 ImportPatch* g_create_file_patch = nullptr;
-constexpr char16_t kHeldName[] = u"Held Pad";
+LPOVERLAPPED g_pending = nullptr;
 
 HANDLE WINAPI HeldCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD creation,
@@ -131,35 +136,60 @@ HANDLE WINAPI HeldCreateFileW(LPCWSTR path, DWORD access, DWORD share,
       path, access, share, security, creation, flags, template_file);
 }
 
+// Ends the request with what GetOverlappedResult reads, and its event.
+void Complete(LPOVERLAPPED overlapped, ULONG_PTR status, DWORD bytes) {
+  overlapped->Internal = status;
+  overlapped->InternalHigh = bytes;
+  SetEvent(overlapped->hEvent);
+}
+
 BOOL WINAPI HeldDeviceIoControl(HANDLE, DWORD code, LPVOID, DWORD, LPVOID out,
                                 DWORD out_size, LPDWORD returned,
                                 LPOVERLAPPED overlapped) {
   if (g_held.cancel_when_asked != nullptr) g_held.cancel_when_asked->Cancel();
-  Sleep(g_held.answer_ms);
   if (code != IOCTL_HID_GET_PRODUCT_STRING || overlapped == nullptr) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   }
-  const DWORD bytes =
-      std::min<DWORD>(out_size, static_cast<DWORD>(sizeof kHeldName));
-  std::memcpy(out, kHeldName, bytes);
+  if (g_held.pending) {
+    g_pending = overlapped;
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+  }
+  Sleep(g_held.answer_ms);
+  // The driver writes no more than the output size allows.
+  const DWORD bytes = std::min<DWORD>(
+      out_size, static_cast<DWORD>(g_held.name.size() * sizeof(char16_t)));
+  std::memcpy(out, g_held.name.data(), bytes);
   if (returned != nullptr) *returned = bytes;
-  // Completed at once: what GetOverlappedResult reads, and the event.
-  overlapped->Internal = 0;  // STATUS_SUCCESS
-  overlapped->InternalHigh = bytes;
-  SetEvent(overlapped->hEvent);
+  Complete(overlapped, 0 /* STATUS_SUCCESS */, bytes);
+  return TRUE;
+}
+
+BOOL WINAPI HeldCancelIoEx(HANDLE, LPOVERLAPPED overlapped) {
+  if (overlapped == nullptr || overlapped != g_pending) {
+    SetLastError(ERROR_NOT_FOUND);
+    return FALSE;
+  }
+  g_pending = nullptr;
+  Complete(overlapped, 0xC0000120 /* STATUS_CANCELLED */, 0);
   return TRUE;
 }
 
 // The bound (about 2 s) runs over the whole request, however the calls in
-// it behave: an answer that comes after it is no answer.
+// it behave: an answer that comes after it is no answer. A cancel ends a
+// request that is still pending at once, not at the bound, and the whole
+// name comes through, however long.
 TEST(ProductNameQueriesTest, BindingCountsAnAnswerPastTheBoundAsNone) {
   ImportPatch create_file("kernel32.dll", "CreateFileW",
                           reinterpret_cast<void*>(&HeldCreateFileW));
   ImportPatch device_io_control("kernel32.dll", "DeviceIoControl",
                                 reinterpret_cast<void*>(&HeldDeviceIoControl));
+  ImportPatch cancel_io("kernel32.dll", "CancelIoEx",
+                        reinterpret_cast<void*>(&HeldCancelIoEx));
   ASSERT_TRUE(create_file.installed());
   ASSERT_TRUE(device_io_control.installed());
+  ASSERT_TRUE(cancel_io.installed());
   g_create_file_patch = &create_file;
   std::array<wchar_t, MAX_PATH> program{};
   ASSERT_NE(GetModuleFileNameW(nullptr, program.data(), MAX_PATH), 0u);
@@ -167,18 +197,29 @@ TEST(ProductNameQueriesTest, BindingCountsAnAnswerPastTheBoundAsNone) {
 
   // Past the bound, with room for a coarse tick count.
   constexpr DWORD kPast = 2300;
+  // As long as a USB string descriptor allows.
+  const std::u16string longest(126, u'P');
   struct Case {
     const char* name;
     DWORD open_ms;
     DWORD answer_ms;
     bool cancel_when_asked;
+    bool pending;
+    std::u16string product;
     Outcome expected;
   };
   const Case cases[] = {
-      {"answered at once", 0, 0, false, Outcome::kAnswered},
-      {"answered past the bound", 0, kPast, false, Outcome::kTimedOut},
-      {"opened past the bound", kPast, 0, false, Outcome::kTimedOut},
-      {"cancelled, answered past the bound", 0, kPast, true,
+      {"answered at once", 0, 0, false, false, u"Held Pad", Outcome::kAnswered},
+      {"answered at once, the longest name", 0, 0, false, false, longest,
+       Outcome::kAnswered},
+      {"answered past the bound", 0, kPast, false, false, u"Held Pad",
+       Outcome::kTimedOut},
+      {"opened past the bound", kPast, 0, false, false, u"Held Pad",
+       Outcome::kTimedOut},
+      {"cancelled, answered past the bound", 0, kPast, true, false, u"Held Pad",
+       Outcome::kCancelled},
+      // Were the cancel not heard, the bound would end it as timed out.
+      {"cancelled while pending", 0, 0, true, true, u"Held Pad",
        Outcome::kCancelled},
   };
   for (const Case& c : cases) {
@@ -186,13 +227,16 @@ TEST(ProductNameQueriesTest, BindingCountsAnAnswerPastTheBoundAsNone) {
     const std::unique_ptr<ProductStringQuery> query =
         DefaultProductStringApi().NewQuery(path);
     g_held = {c.open_ms, c.answer_ms,
-              c.cancel_when_asked ? query.get() : nullptr};
+              c.cancel_when_asked ? query.get() : nullptr, c.pending,
+              c.product};
     std::array<char16_t, kProductStringUnits> buffer{};
     EXPECT_EQ(query->Run(buffer.data(), buffer.size()), c.expected);
     if (c.expected == Outcome::kAnswered) {
       EXPECT_EQ(ProductNameFromBuffer(buffer.data(), buffer.size()),
-                "Held Pad");
+                std::string(c.product.begin(), c.product.end()));
     }
+    EXPECT_EQ(g_pending, nullptr) << "a pending request was not cancelled";
+    g_pending = nullptr;
   }
   g_held = {};
   g_create_file_patch = nullptr;

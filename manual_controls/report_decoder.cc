@@ -1,0 +1,244 @@
+#include "manual_controls/report_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// A first sample this close to the midpoint (as a share of the half range)
+// marks an axis that rests in the middle, such as a right stick on Z/Rz.
+constexpr double kCentreShare = 0.3;
+
+// The field's bits as a signed number when the range is signed. Unsigned
+// ranges keep the bits as they are: Microsoft pads declare their hat as 1..8
+// in 4 bits with 0 as the null state, and reading 8 (up and left) as a 4-bit
+// two's-complement number would turn it into -8, the hat at rest.
+int32_t FieldValue(ULONG raw, const AxisDescriptor& axis) {
+  const USHORT bits = axis.bit_size;
+  if (axis.logical_min >= 0 || bits < 1 || bits > 31) {
+    return static_cast<int32_t>(raw);
+  }
+  const uint32_t mask = (uint32_t{1} << bits) - 1;
+  uint32_t value = static_cast<uint32_t>(raw) & mask;
+  if ((value & (uint32_t{1} << (bits - 1))) != 0) value |= ~mask;
+  return static_cast<int32_t>(value);
+}
+
+int32_t HatDirection(int32_t value, const AxisDescriptor& hat) {
+  if (value < hat.logical_min || value > hat.logical_max) {
+    return kHatDirectionNone;
+  }
+  const int64_t offset = int64_t{value} - hat.logical_min;
+  return offset < kHatDirections ? static_cast<int32_t>(offset)
+                                 : kHatDirectionNone;
+}
+
+bool RestsInTheMiddle(int32_t first_value, const AxisDescriptor& axis) {
+  const double half =
+      static_cast<double>(int64_t{axis.logical_max} - axis.logical_min) * 0.5;
+  const double mid = (static_cast<double>(axis.logical_max) +
+                      static_cast<double>(axis.logical_min)) *
+                     0.5;
+  return half > 0 && half * kCentreShare >
+                         std::fabs(static_cast<double>(first_value) - mid);
+}
+
+void SendHatChange(int32_t device_id, int32_t from_direction,
+                   int32_t to_direction, InputEvents& events) {
+  const uint8_t* from = HatKeys(from_direction);
+  const uint8_t* to = HatKeys(to_direction);
+  for (std::size_t column = 0; column < 4; ++column) {
+    if (from[column] != to[column]) {
+      events.SendButtonEvent(device_id, kDpadKeyCodes[column], to[column] != 0);
+    }
+  }
+}
+
+}  // namespace
+
+DecodingState::DecodingState(const ControllerLayout& layout)
+    : last_raw_values(layout.value_slots) {
+  centred.reserve(layout.axes.size());
+  for (const AxisDescriptor& axis : layout.axes) {
+    centred.push_back(axis.centring == Centring::kMidpoint);
+  }
+  // Decoding may add one empty usage (0) past the list.
+  pressed.reserve(layout.button_list_length + std::size_t{1});
+}
+
+// Widths and offsets in 64 bits: a 32-bit field can declare a range wider
+// than a signed 32-bit number holds.
+double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis,
+                          bool centred) {
+  const int32_t min = axis.logical_min;
+  const int32_t max = axis.logical_max;
+  if (max == min) return 0.0;
+  const int64_t width = int64_t{max} - min;
+  if (centred) {
+    const double mid =
+        (static_cast<double>(max) + static_cast<double>(min)) * 0.5;
+    const double half = static_cast<double>(width) * 0.5;
+    return std::clamp((static_cast<double>(value) - mid) / half, -1.0, 1.0);
+  }
+  return std::clamp(
+      static_cast<double>(int64_t{value} - min) / static_cast<double>(width),
+      0.0, 1.0);
+}
+
+bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
+  held.assign(list_length, 0);
+  ULONG count = list_length;
+  if (hid_parser_.HidP_GetUsages(HidP_Input, kButtonPage, 0, held.data(),
+                                 &count, preparsed_, report_,
+                                 report_length_) != HIDP_STATUS_SUCCESS) {
+    return false;
+  }
+  // Entries the parser claims beyond the list are empty ones: usage 0.
+  if (count > list_length) {
+    held.push_back(0);
+  } else {
+    held.resize(count);
+  }
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  return true;
+}
+
+template <typename Values>
+bool DecodeAxes(Values& values, const ControllerLayout& layout,
+                int32_t device_id, DecodingState& state, InputEvents& events) {
+  bool changed = false;
+  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
+    const AxisDescriptor& axis = layout.axes[i];
+    ULONG raw = 0;
+    // A report that does not carry the usage leaves the axis as it is until
+    // a report that carries it.
+    if (!values.AxisValue(axis, &raw)) continue;
+    const int32_t value = FieldValue(raw, axis);
+
+    if (axis.is_hat) {
+      // All hats of a device share one last direction.
+      const int32_t direction = HatDirection(value, axis);
+      if (direction == state.last_hat_direction) continue;
+      if (state.initialized) {
+        SendHatChange(device_id, state.last_hat_direction, direction, events);
+      }
+      state.last_hat_direction = direction;
+      changed = true;
+      continue;
+    }
+
+    LastRawValue& stored = state.last_raw_values[axis.value_slot];
+    if (!stored.seen) {
+      stored = {true, value};
+      if (axis.centring == Centring::kFirstSampleDecides && !state.centred[i] &&
+          RestsInTheMiddle(value, axis)) {
+        state.centred[i] = true;
+      }
+      if (state.initialized) {
+        events.SendAxisEvent(device_id, axis.axis_id,
+                             NormalizeAxisValue(value, axis, state.centred[i]));
+      }
+      changed = true;
+      continue;
+    }
+    // The same raw value normalises to the same number: nothing moved. Most
+    // reports of a pad at rest end here.
+    if (value == stored.raw) continue;
+    // Measured against the last reported value, not the last sample, so
+    // that a slow drift is reported once it has added up.
+    const bool centred = state.centred[i] != 0;
+    const double normalized = NormalizeAxisValue(value, axis, centred);
+    if (std::fabs(normalized - NormalizeAxisValue(stored.raw, axis, centred)) >
+        kAxisChangeThreshold) {
+      stored.raw = value;
+      if (state.initialized) {
+        events.SendAxisEvent(device_id, axis.axis_id, normalized);
+      }
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+template <typename Values>
+bool DecodeButtons(Values& values, const ControllerLayout& layout,
+                   int32_t device_id, DecodingState& state, InputEvents& events,
+                   std::vector<USAGE>& held) {
+  if (layout.button_list_length == 0 ||
+      !values.HeldButtons(layout.button_list_length, held)) {
+    return false;
+  }
+  const std::vector<USAGE>& current = held;
+  if (state.initialized) {
+    for (USAGE usage : current) {
+      const int32_t key_code = MapButtonUsage(usage);
+      if (key_code >= 0 && !std::binary_search(state.pressed.begin(),
+                                               state.pressed.end(), usage)) {
+        events.SendButtonEvent(device_id, key_code, true);
+      }
+    }
+    for (USAGE usage : state.pressed) {
+      const int32_t key_code = MapButtonUsage(usage);
+      if (key_code >= 0 &&
+          !std::binary_search(current.begin(), current.end(), usage)) {
+        events.SendButtonEvent(device_id, key_code, false);
+      }
+    }
+  }
+  // Held buttons without a key code are tracked like the others.
+  if (std::equal(current.begin(), current.end(), state.pressed.begin(),
+                 state.pressed.end())) {
+    return false;
+  }
+  state.pressed.assign(current.begin(), current.end());
+  return true;
+}
+
+template <typename Values>
+bool DecodeReport(Values& values, const ControllerLayout& layout,
+                  int32_t device_id, DecodingState& state, InputEvents& events,
+                  std::vector<USAGE>& held) {
+  bool changed = DecodeAxes(values, layout, device_id, state, events);
+  changed |= DecodeButtons(values, layout, device_id, state, events, held);
+  changed |= !state.initialized;
+  state.initialized = true;
+  return changed;
+}
+
+template bool DecodeAxes(ReportValues&, const ControllerLayout&, int32_t,
+                         DecodingState&, InputEvents&);
+template bool DecodeButtons(ReportValues&, const ControllerLayout&, int32_t,
+                            DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeReport(ReportValues&, const ControllerLayout&, int32_t,
+                           DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeAxes(ParsedReport&, const ControllerLayout&, int32_t,
+                         DecodingState&, InputEvents&);
+template bool DecodeButtons(ParsedReport&, const ControllerLayout&, int32_t,
+                            DecodingState&, InputEvents&, std::vector<USAGE>&);
+template bool DecodeReport(ParsedReport&, const ControllerLayout&, int32_t,
+                           DecodingState&, InputEvents&, std::vector<USAGE>&);
+
+void SendReleases(const ControllerLayout& layout, const DecodingState& state,
+                  int32_t device_id, InputEvents& events) {
+  // Before its first report the Dart side has heard nothing of the device.
+  if (!state.initialized) return;
+  SendHatChange(device_id, state.last_hat_direction, kHatDirectionNone, events);
+  for (USAGE usage : state.pressed) {
+    const int32_t key_code = MapButtonUsage(usage);
+    if (key_code >= 0) events.SendButtonEvent(device_id, key_code, false);
+  }
+  // Descriptors of one usage share its stored value, and the first of them
+  // reads it. A usage the device never reported was never heard of.
+  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
+    const AxisDescriptor& axis = layout.axes[i];
+    if (!axis.first_of_usage) continue;
+    const LastRawValue& stored = state.last_raw_values[axis.value_slot];
+    if (!stored.seen) continue;
+    if (std::fabs(NormalizeAxisValue(stored.raw, axis, state.centred[i])) >
+        kAxisChangeThreshold) {
+      events.SendAxisEvent(device_id, axis.axis_id, 0.0);
+    }
+  }
+}

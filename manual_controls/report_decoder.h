@@ -1,0 +1,150 @@
+// Decoding a controller's input reports: the events follow from a report's
+// values, the controller's layout and what it sent before. The values come
+// through an interface (the HID parser in the handler), so that decoding
+// can be checked on canned values.
+#ifndef MANUAL_CONTROLS_REPORT_DECODER_H_
+#define MANUAL_CONTROLS_REPORT_DECODER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "manual_controls/controller_layout.h"
+#include "platform/hid_parser_api.h"
+#include "platform/windows_types.h"
+
+// Where decoding sends what it finds, in the order it finds it.
+class InputEvents {
+ public:
+  virtual void SendAxisEvent(int32_t device_id, int32_t axis_id,
+                             double value) = 0;
+  virtual void SendButtonEvent(int32_t device_id, int32_t key_code,
+                               bool pressed) = 0;
+
+ protected:
+  ~InputEvents() = default;
+};
+
+// An axis moves, for the Dart side, when its normalised value changes by
+// more than this.
+inline constexpr double kAxisChangeThreshold = 0.005;
+
+// An axis's raw value on the scale the Dart side gets: -1..1 around the
+// midpoint when `centred`, 0..1 from the minimum otherwise, clamped; 0.0 for
+// an axis whose range is a single value.
+double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis,
+                          bool centred);
+
+// The raw value first seen or last reported for one axis usage.
+struct LastRawValue {
+  bool seen = false;
+  int32_t raw = 0;
+};
+
+// What decoding keeps of one controller from report to report. Sized for
+// its layout once, so that steady input allocates nothing.
+struct DecodingState {
+  DecodingState() = default;
+  explicit DecodingState(const ControllerLayout& layout);
+
+  // Per value slot of the layout.
+  std::vector<LastRawValue> last_raw_values;
+  // Per axis descriptor: read around the midpoint. Starts as the layout's
+  // centring says; a first sample near the midpoint sets it where the
+  // layout lets the first sample decide. Never cleared.
+  std::vector<uint8_t> centred;
+  // Button usages held in the last decoded report, in ascending order.
+  std::vector<USAGE> pressed;
+  int32_t last_hat_direction = kHatDirectionNone;
+  // False until the first report has been decoded; that report only records
+  // the baseline.
+  bool initialized = false;
+};
+
+// What one report carries, read as decoding asks for it: from the HID
+// parser in the handler, canned in tests.
+class ReportValues {
+ public:
+  // The bits of `axis`'s field; false when the report does not carry its
+  // usage (another report ID).
+  virtual bool AxisValue(const AxisDescriptor& axis, ULONG* raw) = 0;
+  // The button usages held, ascending and each once, into `held`; false
+  // when the report carries no buttons (another report ID, such as a
+  // battery report): then nothing is known of them, not "nothing held".
+  virtual bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) = 0;
+
+ protected:
+  ~ReportValues() = default;
+};
+
+// One report's values as the HID parser reads them.
+class ParsedReport final : public ReportValues {
+ public:
+  ParsedReport(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
+               BYTE* report, ULONG report_length)
+      : hid_parser_(hid_parser),
+        preparsed_(preparsed),
+        report_(reinterpret_cast<PCHAR>(report)),
+        report_length_(report_length) {}
+
+  // Here, so that the decoders' calls go straight to the parser.
+  bool AxisValue(const AxisDescriptor& axis, ULONG* raw) override {
+    *raw = 0;
+    return hid_parser_.HidP_GetUsageValue(
+               HidP_Input, axis.usage_page, 0, axis.usage, raw, preparsed_,
+               report_, report_length_) == HIDP_STATUS_SUCCESS;
+  }
+  bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) override;
+
+ private:
+  HidParserApi& hid_parser_;
+  const PHIDP_PREPARSED_DATA preparsed_;
+  const PCHAR report_;
+  const ULONG report_length_;
+};
+
+// The decoders take the values as any ReportValues, or as a ParsedReport,
+// whose calls then go straight to the parser.
+//
+// Axis changes and the D-pad key transitions of the hat; true when the state
+// changed. Sends nothing before the state's first report.
+template <typename Values>
+bool DecodeAxes(Values& values, const ControllerLayout& layout,
+                int32_t device_id, DecodingState& state, InputEvents& events);
+// Presses, then releases; true when the state changed. `held` is room for
+// the report's button list, kept by the caller so that reading allocates
+// nothing.
+template <typename Values>
+bool DecodeButtons(Values& values, const ControllerLayout& layout,
+                   int32_t device_id, DecodingState& state, InputEvents& events,
+                   std::vector<USAGE>& held);
+// One report: axes, buttons, then the baseline is set; true when the state
+// changed.
+template <typename Values>
+bool DecodeReport(Values& values, const ControllerLayout& layout,
+                  int32_t device_id, DecodingState& state, InputEvents& events,
+                  std::vector<USAGE>& held);
+
+extern template bool DecodeAxes(ReportValues&, const ControllerLayout&, int32_t,
+                                DecodingState&, InputEvents&);
+extern template bool DecodeButtons(ReportValues&, const ControllerLayout&,
+                                   int32_t, DecodingState&, InputEvents&,
+                                   std::vector<USAGE>&);
+extern template bool DecodeReport(ReportValues&, const ControllerLayout&,
+                                  int32_t, DecodingState&, InputEvents&,
+                                  std::vector<USAGE>&);
+extern template bool DecodeAxes(ParsedReport&, const ControllerLayout&, int32_t,
+                                DecodingState&, InputEvents&);
+extern template bool DecodeButtons(ParsedReport&, const ControllerLayout&,
+                                   int32_t, DecodingState&, InputEvents&,
+                                   std::vector<USAGE>&);
+extern template bool DecodeReport(ParsedReport&, const ControllerLayout&,
+                                  int32_t, DecodingState&, InputEvents&,
+                                  std::vector<USAGE>&);
+
+// The controller went away: whatever the Dart side last heard as held or
+// away from rest is sent as released and at rest. D-pad keys first, then
+// buttons by usage, then the axes once per usage in discovery order.
+void SendReleases(const ControllerLayout& layout, const DecodingState& state,
+                  int32_t device_id, InputEvents& events);
+
+#endif  // MANUAL_CONTROLS_REPORT_DECODER_H_
