@@ -3,6 +3,7 @@
 // it.
 #include "manual_controls/standard_layout.h"
 
+#include <flutter/standard_message_codec.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -127,6 +128,45 @@ TEST(StandardLayoutTest, AFileNamesAPadTheTableDoesNotKnow) {
             Layout({Btn("a", 1, 96), Ax("leftTrigger", 23, 0), right_trigger,
                     Key("dpadUp", 19), Ax("dpadDown", 1, 0, "+")},
                    "Serval", "file"));
+}
+
+// README's example: the layout a DualShock 4 gets from the file line
+// `030000004c050000c405000000000000,Pad,a:b1,rightx:a2,platform:Windows,`,
+// in the standard codec.
+constexpr uint8_t kReadmeExample[] = {
+    0x0D, 0x04,                                        // map, 4 entries
+    0x07, 0x01, 'a',                                   // "a"
+    0x0D, 0x02,                                        //   map, 2 entries
+    0x07, 0x06, 'b',  'u',  't',  't', 'o', 'n',       //   "button"
+    0x03, 0x02, 0x00, 0x00, 0x00,                      //   int32 2
+    0x07, 0x07, 'k',  'e',  'y',  'C', 'o', 'd', 'e',  //   "keyCode"
+    0x03, 0x61, 0x00, 0x00, 0x00,                      //   int32 97
+    0x07, 0x04, 'n',  'a',  'm',  'e',                 // "name"
+    0x07, 0x03, 'P',  'a',  'd',                       //   "Pad"
+    0x07, 0x06, 'r',  'i',  'g',  'h', 't', 'X',       // "rightX"
+    0x0D, 0x02,                                        //   map, 2 entries
+    0x07, 0x06, 'a',  'x',  'i',  's', 'I', 'd',       //   "axisId"
+    0x03, 0x11, 0x00, 0x00, 0x00,                      //   int32 17
+    0x07, 0x04, 'r',  'e',  's',  't',                 //   "rest"
+    0x03, 0x00, 0x00, 0x00, 0x00,                      //   int32 0
+    0x07, 0x06, 's',  'o',  'u',  'r', 'c', 'e',       // "source"
+    0x07, 0x04, 'f',  'i',  'l',  'e',                 //   "file"
+};
+static_assert(sizeof kReadmeExample == 93);
+
+TEST(StandardLayoutTest, TheReadmeExampleHasItsBytes) {
+  MappingDatabase database;
+  database.AddFile("file",
+                   "030000004c050000c405000000000000,Pad,a:b1,rightx:a2,"
+                   "platform:Windows,",
+                   false);
+  const std::optional<EncodableMap> layout =
+      StandardLayout(database, CorpusLayoutDevice("ds4_usb", 0x054C, 0x05C4));
+  ASSERT_TRUE(layout.has_value());
+  const auto bytes = flutter::StandardMessageCodec::GetInstance().EncodeMessage(
+      EncodableValue(*layout));
+  EXPECT_EQ(*bytes, std::vector<uint8_t>(std::begin(kReadmeExample),
+                                         std::end(kReadmeExample)));
 }
 
 }  // namespace
