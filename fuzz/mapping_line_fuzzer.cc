@@ -75,7 +75,9 @@ void CheckReason(const std::string& reason) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  MappingDatabase database;
+  // The built-in table read once; each input starts from a copy.
+  static const MappingDatabase kBuiltin;
+  MappingDatabase database = kBuiltin;
   const MappingFileSummary summary = database.AddFile("fuzz", text, false);
   Require(summary.used + summary.skipped + summary.other_driver +
                   summary.other_platform <=

@@ -174,18 +174,24 @@ bool ForEachField(std::string_view list, Field field) {
 }
 
 // Whether a line's fields say it is for another platform. A line that names
-// no platform is for every platform.
+// no platform is for every platform; of several, the last counts. Searched
+// from the end, where the field stands in every published line.
 bool ForOtherPlatform(std::string_view elements) {
-  bool other = false;
-  ForEachField(elements, [&](std::string_view item) {
-    const std::size_t colon = item.find(':');
-    if (colon != std::string_view::npos &&
-        Trim(item.substr(0, colon)) == "platform") {
-      other = Trim(item.substr(colon + 1)) != "Windows";
+  constexpr std::string_view kKey = "platform";
+  for (std::size_t at = elements.rfind(kKey); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : elements.rfind(kKey, at - 1)) {
+    const std::size_t field = elements.find_last_of(',', at) + 1;
+    if (Trim(elements.substr(field, at - field)).empty()) {
+      std::string_view rest = elements.substr(at + kKey.size());
+      rest = rest.substr(0, rest.find(','));
+      const std::size_t colon = rest.find(':');
+      if (colon != std::string_view::npos &&
+          Trim(rest.substr(0, colon)).empty()) {
+        return Trim(rest.substr(colon + 1)) != "Windows";
+      }
     }
-    return true;
-  });
-  return other;
+  }
+  return false;
 }
 
 }  // namespace

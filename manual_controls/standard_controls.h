@@ -39,8 +39,9 @@ struct StandardControlName {
   StandardControl control;
   // The key in the layout map.
   const char* layout_key;
-  // The key in a mapping line.
-  const char* mapping_key;
+  // The key in a mapping line; a view, so that looking a key up compares
+  // lengths before letters.
+  std::string_view mapping_key;
 };
 
 inline constexpr StandardControlName kStandardControlNames[] = {
