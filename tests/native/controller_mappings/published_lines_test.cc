@@ -91,9 +91,12 @@ const std::vector<KnownDifference>& KnownDifferences() {
       "it) has five axes and both triggers on Z, resting in the middle: a5 "
       "does not exist and a2 alone is both triggers.";
   const std::string xinput_guide_reason =
-      "Also guide:b10: the XInput collection declares 16 buttons but "
-      "reports the Guide button through XInput only (SDL's own raw-input "
-      "driver asks XInput for it), so button 11 never moves.";
+      "Also guide:b10, which is unsettled: the 10-button XInput collections "
+      "do not report the Guide button (SDL's raw-input driver adds one of "
+      "its own, read through XInput, only to those), but this one declares "
+      "16 buttons, and no source at hand shows which of them, if any, is "
+      "Guide. The table leaves Guide out rather than name a button that may "
+      "never move.";
   const std::string bluetooth_reason =
       "The published line is the first firmware's layout (XInput's button "
       "order, triggers Z/Rz, right stick Rx/Ry), which the table also has "
