@@ -4,6 +4,8 @@
 //                parser read from each
 //   OUT/channel  the Dart side's listen and cancel calls between packets
 //   OUT/codec    event maps, method calls and envelopes of every value type
+//   OUT/mapping  the corpus's published mapping lines, one file each, and
+//                the whole file
 //
 //   ostrel_fuzz_seeds CORPUS_DIR OUT_DIR
 //
@@ -291,6 +293,27 @@ bool WriteCodecSeeds(SeedWriter& seeds) {
 
 }  // namespace
 
+// Each mapping line of mappings/sdl_windows_lines.txt alone, and the file
+// with its comments as a mapping file.
+bool WriteMappingSeeds(const std::string& corpus, SeedWriter& writer) {
+  const std::string path = corpus + "/mappings/sdl_windows_lines.txt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "ostrel_fuzz_seeds: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::string text;
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    if (line.empty() || line[0] == '#') continue;
+    writer.Write("line" + std::to_string(++count),
+                 Bytes(line.begin(), line.end()));
+  }
+  return writer.Write("file", Bytes(text.begin(), text.end()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: ostrel_fuzz_seeds CORPUS_DIR OUT_DIR\n");
@@ -306,7 +329,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code error;
-  for (const char* name : {"packet", "channel", "codec"}) {
+  for (const char* name : {"packet", "channel", "codec", "mapping"}) {
     fs::remove_all(out / name, error);
     fs::create_directories(out / name, error);
     if (error) {
@@ -318,7 +341,9 @@ int main(int argc, char** argv) {
   SeedWriter packet(out / "packet");
   SeedWriter channel(out / "channel");
   SeedWriter codec(out / "codec");
+  SeedWriter mapping(out / "mapping");
   const bool ok = WritePacketSeeds(corpus, packet) &&
-                  WriteChannelSeeds(channel) && WriteCodecSeeds(codec);
+                  WriteChannelSeeds(channel) && WriteCodecSeeds(codec) &&
+                  WriteMappingSeeds(corpus, mapping);
   return ok ? 0 : 1;
 }
