@@ -1,10 +1,11 @@
-// Native builds have no Raw Input, no HID parser and no HID device I/O. This
-// backend stands in for all three: it registers nothing, delivers no packet,
-// knows no device and reads no product string, so a handler built on it stays
-// silent.
+// Native builds have no Raw Input, no HID parser, no HID device I/O and no
+// XInput. This backend stands in for all four: it registers nothing,
+// delivers no packet, knows no device, reads no product string and finds no
+// XInput pad, so a handler built on it stays silent.
 #include "platform/hid_parser_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
+#include "platform/xinput_api.h"
 
 namespace {
 
@@ -91,7 +92,19 @@ class NullProductStringApi final : public ProductStringApi {
   }
 };
 
+class NullXInputApi final : public XInputApi {
+ public:
+  DWORD XInputGetState(DWORD, XINPUT_STATE*) override {
+    return ERROR_DEVICE_NOT_CONNECTED;
+  }
+};
+
 }  // namespace
+
+XInputApi& DefaultXInputApi() {
+  static NullXInputApi api;
+  return api;
+}
 
 RawInputApi& DefaultRawInputApi() {
   static NullRawInputApi api;

@@ -40,6 +40,16 @@ static_assert(offsetof(HIDP_BUTTON_CAPS, NotRange.Usage) == 56,
               "HIDP_BUTTON_CAPS");
 static_assert(offsetof(HIDP_VALUE_CAPS, LinkCollection) == 6,
               "HIDP_VALUE_CAPS");
+static_assert(sizeof(XINPUT_GAMEPAD) == 12 &&
+                  offsetof(XINPUT_GAMEPAD, sThumbLX) == 4 &&
+                  offsetof(XINPUT_GAMEPAD, sThumbRY) == 10,
+              "XINPUT_GAMEPAD");
+static_assert(sizeof(XINPUT_STATE) == 16 &&
+                  offsetof(XINPUT_STATE, Gamepad) == 4,
+              "XINPUT_STATE");
+static_assert(XUSER_MAX_COUNT == 4 && ERROR_SUCCESS == 0 &&
+                  ERROR_DEVICE_NOT_CONNECTED == 1167,
+              "XInput constants");
 static_assert(sizeof(RID_DEVICE_INFO) == 32, "RID_DEVICE_INFO");
 static_assert(offsetof(RID_DEVICE_INFO, hid) == 8, "RID_DEVICE_INFO");
 static_assert(offsetof(RID_DEVICE_INFO_HID, dwVersionNumber) == 8,

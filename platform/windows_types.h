@@ -11,6 +11,7 @@
 
 #include <windows.h>
 // mingw's HID headers lack C linkage guards.
+#include <xinput.h>
 extern "C" {
 #include <hidusage.h>
 // mingw's hidpi.h uses USAGE from hidusage.h without including it.
@@ -22,6 +23,8 @@ extern "C" {
 #include <cstdint>
 
 using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using SHORT = std::int16_t;
 using UCHAR = std::uint8_t;
 using BOOLEAN = std::uint8_t;
 using USHORT = std::uint16_t;
@@ -169,6 +172,25 @@ struct HIDP_BUTTON_CAPS {
     } NotRange;
   };
 };
+
+struct XINPUT_GAMEPAD {
+  WORD wButtons;
+  BYTE bLeftTrigger;
+  BYTE bRightTrigger;
+  SHORT sThumbLX;
+  SHORT sThumbLY;
+  SHORT sThumbRX;
+  SHORT sThumbRY;
+};
+
+struct XINPUT_STATE {
+  DWORD dwPacketNumber;
+  XINPUT_GAMEPAD Gamepad;
+};
+
+constexpr DWORD XUSER_MAX_COUNT = 4;
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 
 struct RID_DEVICE_INFO_MOUSE {
   DWORD dwId;

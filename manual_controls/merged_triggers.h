@@ -1,0 +1,31 @@
+// The two triggers of an Xbox pad seen through its XInput HID collection
+// (an interface path with "IG_"), where Windows merges them into one Z axis.
+#ifndef MANUAL_CONTROLS_MERGED_TRIGGERS_H_
+#define MANUAL_CONTROLS_MERGED_TRIGGERS_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/windows_types.h"
+
+// True for the collection's shape: X, Y, Rx, Ry and one Z on the generic
+// desktop page, no Rz, no other axis, nothing on the Simulation Controls
+// page. Some Bluetooth Xbox pads carry "IG_" in their path but describe
+// their own report, with a stick on Z; splitting theirs would break it.
+bool HasMergedTriggerShape(const std::vector<HIDP_VALUE_CAPS>& value_caps);
+
+// The collection's interface path names it with "&IG_" (case aside).
+bool IsXInputCollectionPath(const std::u16string& interface_path);
+
+struct TriggerPair {
+  double left = 0.0;  // 0 released .. 1 fully pressed
+  double right = 0.0;
+};
+
+// The half of Z above its rest is the left trigger, the half below it the
+// right, each 0..1. Both pressed alike read as neither: the collection
+// itself has lost the difference.
+TriggerPair SplitMergedTriggers(ULONG raw_z, LONG logical_min,
+                                LONG logical_max);
+
+#endif  // MANUAL_CONTROLS_MERGED_TRIGGERS_H_

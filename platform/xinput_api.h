@@ -1,0 +1,23 @@
+// The XInput call that the game-controller handler makes, as a seam: the
+// state of the XInput slot a raw-input Xbox pad is matched to, whose two
+// triggers the pad's HID collection merges into one axis.
+#ifndef PLATFORM_XINPUT_API_H_
+#define PLATFORM_XINPUT_API_H_
+
+#include "platform/windows_types.h"
+
+class XInputApi {
+ public:
+  virtual ~XInputApi() = default;
+
+  // ERROR_SUCCESS with the slot's state, or an error (a slot with no pad
+  // answers ERROR_DEVICE_NOT_CONNECTED).
+  virtual DWORD XInputGetState(DWORD user_index, XINPUT_STATE* state) = 0;
+};
+
+// The binding that the handler uses when its owner names none: xinput1_4.dll
+// from the system folder, loaded on the first call, on Windows; where that
+// library is missing, and everywhere else, no slot has a pad.
+XInputApi& DefaultXInputApi();
+
+#endif  // PLATFORM_XINPUT_API_H_

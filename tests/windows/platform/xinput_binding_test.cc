@@ -1,0 +1,23 @@
+// The XInput binding on a real Win32: it loads xinput1_4.dll from the
+// system folder and calls it.
+#include <gtest/gtest.h>
+
+#include "platform/xinput_api.h"
+
+namespace {
+
+TEST(XInputBindingTest, CallsTheSystemLibrary) {
+  XInputApi& xinput = DefaultXInputApi();
+  XINPUT_STATE state{};
+  // No XInput pad is connected in the test session; the library answers
+  // each slot, and refuses an index past the last one, which the binding's
+  // own fallback (every slot empty) never does.
+  for (DWORD slot = 0; slot < XUSER_MAX_COUNT; ++slot) {
+    EXPECT_EQ(xinput.XInputGetState(slot, &state), ERROR_DEVICE_NOT_CONNECTED)
+        << "slot " << slot;
+  }
+  EXPECT_EQ(xinput.XInputGetState(XUSER_MAX_COUNT, &state),
+            static_cast<DWORD>(ERROR_BAD_ARGUMENTS));
+}
+
+}  // namespace
