@@ -87,11 +87,8 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
 
   r = ReadOk(lines.lines[4]);
   ASSERT_EQ(r.kind, Record::Kind::kEvent);
-  const JsonValue* value = r.event.Find("value");
-  ASSERT_NE(value, nullptr);
-  double number = 0;
-  ASSERT_TRUE(NumberAsDouble(*value, &number));
-  EXPECT_EQ(number, 0.1 + 0.2);
+  ASSERT_TRUE(r.event.contains("value"));
+  EXPECT_EQ(r.event["value"].get<double>(), 0.1 + 0.2);
 
   r = ReadOk(lines.lines[5]);
   ASSERT_EQ(r.kind, Record::Kind::kRemoval);
