@@ -18,12 +18,13 @@ constexpr char kDevicesChannel[] =
 Recorder::Recorder(Seams seams, ReadParser read_parser,
                    std::function<void(const std::string&)> write_line,
                    std::function<std::int64_t()> microseconds)
-    : read_parser_(std::move(read_parser)),
+    : system_raw_input_(seams.raw_input),
+      read_parser_(std::move(read_parser)),
       write_line_(std::move(write_line)),
       microseconds_(std::move(microseconds)),
       raw_input_(seams.raw_input, RIDEV_INPUTSINK,
                  {[this](const BYTE* packet, std::size_t size) {
-                    OnPacket(packet, size);
+                    return OnPacket(packet, size);
                   },
                   [this](HANDLE device, const RID_DEVICE_INFO& info) {
                     if (device == fetched_device_) fetched_info_ = info;
@@ -58,17 +59,40 @@ void Recorder::OnRawInput(HRAWINPUT input) {
   }
 }
 
-void Recorder::OnPacket(const BYTE* bytes, std::size_t size) {
+bool Recorder::Describable(HANDLE device) {
+  RID_DEVICE_INFO info{};
+  info.cbSize = sizeof info;
+  UINT size = sizeof info;
+  if (system_raw_input_.GetRawInputDeviceInfoW(device, RIDI_DEVICEINFO, &info,
+                                               &size) != sizeof info ||
+      info.dwType != RIM_TYPEHID) {
+    return false;
+  }
+  size = 0;
+  return system_raw_input_.GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA,
+                                                  nullptr, &size) == 0 &&
+         size != 0;
+}
+
+bool Recorder::OnPacket(const BYTE* bytes, std::size_t size) {
   RawHidPacket packet;
   if (!ReadRawHidPacket(bytes, size, &packet) ||
       packet.header.dwType != RIM_TYPEHID) {
-    return;
+    return true;
+  }
+  // Wine announces a device a moment before it can describe it. Its packets
+  // meanwhile are left out, before the handler tries to discover it: a
+  // discovery that fails spends a device id, which a replay would not.
+  if (FindHandle(packet.header.hDevice) == nullptr &&
+      !Describable(packet.header.hDevice)) {
+    ++skipped_;
+    return false;
   }
   fetched_device_ = packet.header.hDevice;
   fetched_info_.reset();
   // The handler decodes the reports that lie wholly inside the packet, and
   // only those; so many the record holds, whatever the packet claims.
-  if (packet.whole_reports == 0) return;
+  if (packet.whole_reports == 0) return true;
   const BYTE* reports = bytes + kRawHidReportsOffset;
   Pending pending;
   pending.device = packet.header.hDevice;
@@ -78,6 +102,7 @@ void Recorder::OnPacket(const BYTE* bytes, std::size_t size) {
                                                 packet.whole_reports);
   pending.us = microseconds_();
   pending_ = std::move(pending);
+  return true;
 }
 
 void Recorder::WritePending() {

@@ -67,7 +67,7 @@ class Recorder {
   int devices() const { return static_cast<int>(next_number_); }
   std::int64_t packets() const { return packets_; }
   std::int64_t events() const { return events_; }
-  // Packets left out because the handler could not discover their device.
+  // Packets left out because their device could not be described yet.
   std::int64_t skipped() const { return skipped_; }
   // Empty until the handler sent something that is not an event.
   const std::string& fault() const { return messenger_.fault(); }
@@ -89,7 +89,11 @@ class Recorder {
     std::int64_t us = 0;
   };
 
-  void OnPacket(const BYTE* packet, std::size_t size);
+  // False for a packet of a device that raw input cannot describe yet:
+  // the handler does not get it.
+  bool OnPacket(const BYTE* packet, std::size_t size);
+  // Raw input gives the device's information and preparsed data.
+  bool Describable(HANDLE device);
   void OnInputEvent(const std::string& event);
   void OnDevicesEvent(const std::string& event);
   void OnDeviceAdded(std::int32_t device_id);
@@ -98,6 +102,7 @@ class Recorder {
   const Recorded* FindHandle(HANDLE handle) const;
   const Recorded* FindId(std::int32_t device_id) const;
 
+  RawInputApi& system_raw_input_;
   const ReadParser read_parser_;
   const std::function<void(const std::string&)> write_line_;
   const std::function<std::int64_t()> microseconds_;

@@ -32,8 +32,9 @@ UINT RecordingRawInput::GetRawInputData(HRAWINPUT input, UINT command,
       inner_.GetRawInputData(input, command, data, size, header_size);
   // Only a fetch that filled the room it was given is a whole packet.
   if (data != nullptr && command == RID_INPUT && result == room &&
-      result != 0 && result != static_cast<UINT>(-1) && observer_.on_packet) {
-    observer_.on_packet(static_cast<const BYTE*>(data), result);
+      result != 0 && result != static_cast<UINT>(-1) && observer_.on_packet &&
+      !observer_.on_packet(static_cast<const BYTE*>(data), result)) {
+    return static_cast<UINT>(-1);
   }
   return result;
 }

@@ -18,7 +18,9 @@ class RecordingRawInput : public RawInputApi {
  public:
   struct Observer {
     // A packet that GetRawInputData copied out whole: its `size` bytes.
-    std::function<void(const BYTE* packet, std::size_t size)> on_packet;
+    // False holds it back: the fetch then fails, as if raw input had
+    // refused it.
+    std::function<bool(const BYTE* packet, std::size_t size)> on_packet;
     // A device's RIDI_DEVICEINFO answer.
     std::function<void(HANDLE device, const RID_DEVICE_INFO& info)>
         on_device_info;
