@@ -19,6 +19,20 @@ namespace {
 
 using recording::Record;
 
+// A recorder on scripted seams that keeps its lines, with an empty parser
+// reading and the clock standing still.
+struct ScriptedRecorder {
+  ScriptedRecorder(RawInputApi& raw_input, HidParserApi& parser)
+      : recorder(
+            {raw_input, parser, DefaultProductStringApi()},
+            [](const std::vector<BYTE>&) { return recording::ParserReading(); },
+            [this](const std::string& line) { lines.push_back(line); },
+            [] { return std::int64_t{0}; }) {}
+
+  std::vector<std::string> lines;
+  record::Recorder recorder;
+};
+
 // Every recording that the recorder makes reads back, and what was read is
 // written as the same bytes.
 TEST(RecorderTest, RecordingsReadBackAndAreWrittenAsTheSameBytes) {
@@ -102,16 +116,14 @@ TEST(RecorderTest, RegistersInTheBackgroundThroughTheHandler) {
   ScriptedHidParser parser;
   std::vector<std::string> lines;
   {
-    record::Recorder recorder(
-        {raw_input, parser, DefaultProductStringApi()},
-        [](const std::vector<BYTE>&) { return recording::ParserReading(); },
-        [&lines](const std::string& line) { lines.push_back(line); },
-        [] { return std::int64_t{0}; });
+    ScriptedRecorder scripted(raw_input, parser);
+    record::Recorder& recorder = scripted.recorder;
     std::string error;
     ASSERT_EQ(recorder.Start(FakeHandle<HWND__>(0x42), &error),
               record::Recorder::StartResult::kOk)
         << error;
     recorder.Stop();
+    lines = scripted.lines;
   }
   ASSERT_EQ(raw_input.registrations.size(), 2u);
   for (const RAWINPUTDEVICE& entry : raw_input.registrations[0].entries) {
@@ -130,12 +142,9 @@ TEST(RecorderTest, RegistersInTheBackgroundThroughTheHandler) {
 TEST(RecorderTest, LeavesOutPacketsOfADeviceNotDescribedYet) {
   ScriptedRawInput raw_input;
   stream::LayoutHidParser parser;
-  std::vector<std::string> lines;
-  record::Recorder recorder(
-      {raw_input, parser, DefaultProductStringApi()},
-      [](const std::vector<BYTE>&) { return recording::ParserReading(); },
-      [&lines](const std::string& line) { lines.push_back(line); },
-      [] { return std::int64_t{0}; });
+  ScriptedRecorder scripted(raw_input, parser);
+  record::Recorder& recorder = scripted.recorder;
+  const std::vector<std::string>& lines = scripted.lines;
   std::string error;
   ASSERT_EQ(recorder.Start(nullptr, &error),
             record::Recorder::StartResult::kOk);
