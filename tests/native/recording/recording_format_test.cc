@@ -170,6 +170,24 @@ TEST(RecordingFormatTest, MalformedRecordsAreRefusedWithTheReason) {
        "\"device\" is not a whole number"},
       {"{\"type\":\"removal\",\"us\":1.5,\"device\":0}",
        "\"us\" is not a whole number"},
+      // Whole numbers only, read exactly: no fraction or exponent, and
+      // nothing beyond int64.
+      {"{\"type\":\"removal\",\"us\":1.0,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":1e3,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":9223372036854775808,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"device\",\"device\":0,\"vendorId\":1,\"productId\":1,"
+       "\"versionNumber\":1,\"usagePage\":1,\"usage\":5,\"preparsedData\":"
+       "\"00\",\"caps\":{\"UsagePage\":9223372036854775808},\"valueCaps\":[],"
+       "\"buttonCaps\":[]}",
+       "\"caps\" \"UsagePage\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":1,\"device\":0,\"x\":[[[[[[[[[[[[[["
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]"
+       "]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+       "nesting too deep"},
       {"{\"type\":\"removal\",\"us\":1,\"device\":\"0\"}",
        "\"device\" is not a number"},
       {"{\"type\":\"event\",\"event\":[1]}", "\"event\" is not an object"},
