@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
+#include "bench/allocation_counter.h"
+#include "bench/pad_motion.h"
 #include "bench/report_scenarios.h"
+#include "bench/stream_seams.h"
 #include "manual_controls/event_values.h"
-#include "tests/native/soak/allocation_counter.h"
-#include "tests/native/soak/pad_motion.h"
-#include "tests/native/soak/stream_seams.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/pad_motion.h"
 #include "bench/report_scenarios.h"
-#include "tests/native/soak/pad_motion.h"
-#include "tests/native/soak/stream_seams.h"
+#include "bench/stream_seams.h"
 
 int main(int argc, char** argv) {
   ostrel::bench::ReportKind kind;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tests/native/soak/pad_motion.h"
+#include "bench/pad_motion.h"
 
 namespace ostrel::bench {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/stream_seams.h"
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
-#include "tests/native/soak/stream_seams.h"
 #include "tests/support/scripted_raw_input.h"
 
 namespace ostrel::bench {

@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "fuzz/fault.h"
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace ostrel::fuzz {
 namespace {
 
 using flutter::EncodableMap;
 using flutter::EncodableValue;
-using ostrel::test::RecordingResult;
+using seams::RecordingResult;
 
 const flutter::StandardMethodCodec& Codec() {
   return flutter::StandardMethodCodec::GetInstance();

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "fuzz/fault.h"
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace {
 
 using flutter::EncodableValue;
 using ostrel::fuzz::Require;
-using ostrel::test::RecordingResult;
+using seams::RecordingResult;
 using Bytes = std::vector<std::uint8_t>;
 
 // Damaged input is the norm here; its diagnostics would flood the log.

@@ -6,7 +6,6 @@
 #include "fuzz/fault.h"
 #include "platform/raw_hid_packet.h"
 #include "tests/support/scripted_hid_parser.h"
-#include "tests/support/scripted_raw_input.h"
 #include "tests/support/windows_test_types.h"
 
 namespace ostrel::fuzz {
@@ -95,7 +94,7 @@ HRAWINPUT ScriptedPlatform::BeginPacket(const PacketScript& packet) {
   attempted_ = false;
   pending_ = Device();
 
-  test::WriteHidPacket(
+  WriteRawHidPacket(
       reinterpret_cast<HANDLE>(DeviceHandleValue(slot())), packet.report_length,
       packet.report_count, packet.report_bytes.data(),
       packet.report_bytes.size(), &packet_bytes_,

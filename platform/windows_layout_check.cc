@@ -60,7 +60,8 @@ static_assert(RIM_TYPEHID == 2 && RID_INPUT == 0x10000003 &&
                   RIDI_PREPARSEDDATA == 0x20000005 &&
                   RIDI_DEVICENAME == 0x20000007 &&
                   RIDI_DEVICEINFO == 0x2000000b && RIDEV_REMOVE == 1 &&
-                  RIDEV_DEVNOTIFY == 0x2000 && GIDC_REMOVAL == 2,
+                  RIDEV_INPUTSINK == 0x100 && RIDEV_DEVNOTIFY == 0x2000 &&
+                  GIDC_REMOVAL == 2,
               "raw input constants");
 static_assert(HIDP_STATUS_SUCCESS == 0x00110000 &&
                   HIDP_STATUS_INVALID_PREPARSED_DATA ==

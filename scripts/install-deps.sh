@@ -17,7 +17,8 @@ run_packages=(
   wine wine64
   xvfb x11-utils imagemagick xdotool
 )
-demo_packages=(python3-pytest python3-matplotlib)
+# the tools (recorder, replay) read and write JSON with nlohmann/json
+demo_packages=(python3-pytest python3-matplotlib nlohmann-json3-dev)
 test_packages=(
   g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "bench/report_scenarios.h"
 #include "platform/hid_parser_api.h"
-#include "tests/native/soak/allocation_counter.h"
 #include "tools/replay/hid_collection.h"
 #include "tools/replay/replay_script.h"
 

@@ -12,15 +12,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/hid_parser_api.h"
+#include "platform/product_string_api.h"
+#include "platform/raw_input_api.h"
 #include "tools/record/recorder.h"
 #include "tools/record/recording_file.h"
+#include "tools/recording/parser_reading.h"
 #include "tools/recording/recording_format.h"
 
 namespace {
@@ -165,6 +171,12 @@ LONGLONG Milliseconds(LONGLONG ticks) {
   return ticks * 1000 / g_session.frequency;
 }
 
+std::int64_t Microseconds(LONGLONG ticks) {
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  return (ticks / g_session.frequency) * 1000000 +
+         (ticks % g_session.frequency) * 1000000 / g_session.frequency;
+}
+
 // The progress line is written on a thread of its own: a console write can
 // take a long while (Wine's console redraws a line on a terminal character
 // by character), and the message loop must not wait for it meanwhile.
@@ -290,20 +302,6 @@ HWND CreateMessageWindow() {
                          nullptr);
 }
 
-// Game pads and joysticks, also while another window has the focus, with
-// arrival and removal notices.
-bool RegisterControllers(HWND window, DWORD flags) {
-  RAWINPUTDEVICE devices[2] = {};
-  const USHORT usages[2] = {5, 4};
-  for (int i = 0; i < 2; ++i) {
-    devices[i].usUsagePage = 1;
-    devices[i].usUsage = usages[i];
-    devices[i].dwFlags = flags;
-    devices[i].hwndTarget = window;
-  }
-  return RegisterRawInputDevices(devices, 2, sizeof devices[0]) != FALSE;
-}
-
 int Record(const Options& options) {
   SYSTEMTIME utc;
   SYSTEMTIME local;
@@ -330,22 +328,34 @@ int Record(const Options& options) {
   }
   file.AppendLine(recording::HeaderLine(DescribeSystem(utc)));
 
-  record::Recorder recorder(
-      [&file](const std::string& line) { file.AppendLine(line); },
-      g_session.start, g_session.frequency);
-  g_session.file = &file;
-  g_session.recorder = &recorder;
-  if (!recorder.Start(&error)) {
-    return Fail(kExitFailure, "opening the event stream got " + error);
-  }
-
   g_window = CreateMessageWindow();
   if (g_window == nullptr) {
     return Fail(kExitFailure, "cannot create the message-only window");
   }
-  if (!RegisterControllers(g_window, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY)) {
-    return Fail(kExitFailure, "cannot register for raw input (Windows error " +
-                                  std::to_string(GetLastError()) + ")");
+  record::Recorder recorder(
+      {DefaultRawInputApi(), DefaultHidParserApi(), DefaultProductStringApi()},
+      [](const std::vector<BYTE>& preparsed_data) {
+        recording::ParserReading reading;
+        std::string ignored;
+        // A blob that this parser refuses is recorded with an empty reading:
+        // a replay whose parser refuses it as well then plays it the same
+        // way.
+        recording::ReadPreparsedData(preparsed_data, &reading, &ignored);
+        return reading;
+      },
+      [&file](const std::string& line) { file.AppendLine(line); },
+      [] { return Microseconds(Now() - g_session.start); });
+  g_session.file = &file;
+  g_session.recorder = &recorder;
+  switch (recorder.Start(g_window, &error)) {
+    case record::Recorder::StartResult::kOk:
+      break;
+    case record::Recorder::StartResult::kNoRawInput:
+      return Fail(kExitFailure,
+                  "cannot register for raw input (Windows error " +
+                      std::to_string(GetLastError()) + ")");
+    case record::Recorder::StartResult::kNoStream:
+      return Fail(kExitFailure, "opening the event stream got " + error);
   }
   g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
@@ -364,9 +374,8 @@ int Record(const Options& options) {
   }
 
   KillTimer(g_window, kTickTimer);
-  RegisterControllers(nullptr, RIDEV_REMOVE);
-  // Before the last flush, so that no answer comes in after it.
-  recorder.StopProductQueries();
+  // Before the last flush, so that no line comes in after it.
+  recorder.Stop();
   Flush();
   OnTime();
   progress.Stop();

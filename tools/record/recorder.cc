@@ -1,177 +1,201 @@
 #include "tools/record/recorder.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <nlohmann/json.hpp>
 #include <utility>
-#include <vector>
 
-#include "manual_controls/device_identity.h"
-#include "platform/product_string_api.h"
 #include "platform/raw_hid_packet.h"
-#include "platform/raw_input_api.h"
-#include "tools/recording/parser_reading.h"
-#include "tools/recording/recording_format.h"
 
 namespace record {
 namespace {
 
-constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
-constexpr UINT kFailed = static_cast<UINT>(-1);
-
-bool FetchPreparsedData(HANDLE device, std::vector<BYTE>* blob) {
-  UINT size = 0;
-  if (GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA, nullptr, &size) != 0 ||
-      size == 0) {
-    return false;
-  }
-  blob->assign(size, 0);
-  return GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA, blob->data(),
-                                &size) == size;
-}
+constexpr char kInputChannel[] = "com.kestrovan.ostrel/manual_controls";
+constexpr char kDevicesChannel[] =
+    "com.kestrovan.ostrel/manual_controls_devices";
 
 }  // namespace
 
-Recorder::Recorder(std::function<void(const std::string&)> write_line,
-                   LONGLONG start, LONGLONG frequency)
-    : write_line_(std::move(write_line)),
-      start_(start),
-      frequency_(frequency),
-      messenger_(kChannel,
-                 [this](const std::string& event) {
-                   write_line_(recording::EventLine(event));
-                   ++events_;
-                 }),
-      handler_(raw_input_, DefaultHidParserApi()) {
-  name_queries_.emplace(
-      DefaultProductStringApi(),
-      [this](std::vector<ProductNameQueries::Answer> answers) {
-        OnProductNames(std::move(answers));
-      });
+Recorder::Recorder(Seams seams, ReadParser read_parser,
+                   std::function<void(const std::string&)> write_line,
+                   std::function<std::int64_t()> microseconds)
+    : system_raw_input_(seams.raw_input),
+      read_parser_(std::move(read_parser)),
+      write_line_(std::move(write_line)),
+      microseconds_(std::move(microseconds)),
+      raw_input_(seams.raw_input, RIDEV_INPUTSINK,
+                 {[this](const BYTE* packet, std::size_t size) {
+                    return OnPacket(packet, size);
+                  },
+                  [this](HANDLE device, const RID_DEVICE_INFO& info) {
+                    if (device == fetched_device_) fetched_info_ = info;
+                  }}),
+      messenger_(kInputChannel,
+                 [this](const std::string& event) { OnInputEvent(event); }) {
+  messenger_.AddChannel(kDevicesChannel, [this](const std::string& event) {
+    OnDevicesEvent(event);
+  });
+  handler_.emplace(raw_input_, seams.hid_parser, seams.product_strings);
 }
 
-bool Recorder::Start(std::string* error) {
-  handler_.Initialize(&messenger_, nullptr);
-  return messenger_.CallMethod("listen", error);
-}
-
-std::int64_t Recorder::Microseconds() const {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const LONGLONG ticks = now.QuadPart - start_;
-  // Whole seconds and the rest apart, so that the product cannot overflow.
-  return (ticks / frequency_) * 1000000 +
-         (ticks % frequency_) * 1000000 / frequency_;
-}
-
-bool Recorder::NumberOf(HANDLE device, std::uint32_t* number) {
-  auto found = numbers_.find(device);
-  if (found != numbers_.end()) {
-    *number = found->second;
-    return true;
+Recorder::StartResult Recorder::Start(HWND window, std::string* error) {
+  handler_->Initialize(&messenger_, window);
+  if (!raw_input_.registered()) return StartResult::kNoRawInput;
+  for (const char* channel : {kInputChannel, kDevicesChannel}) {
+    if (!messenger_.CallMethod(channel, "listen", error)) {
+      return StartResult::kNoStream;
+    }
   }
-  RID_DEVICE_INFO info = {};
+  return StartResult::kOk;
+}
+
+void Recorder::OnRawInput(HRAWINPUT input) {
+  if (!handler_.has_value()) return;
+  pending_.reset();
+  handler_->HandleRawInput(input);
+  WritePending();
+  if (pending_.has_value()) {
+    ++skipped_;
+    pending_.reset();
+  }
+}
+
+bool Recorder::Describable(HANDLE device) {
+  RID_DEVICE_INFO info{};
   info.cbSize = sizeof info;
   UINT size = sizeof info;
-  if (GetRawInputDeviceInfoW(device, RIDI_DEVICEINFO, &info, &size) ==
-          kFailed ||
+  if (system_raw_input_.GetRawInputDeviceInfoW(device, RIDI_DEVICEINFO, &info,
+                                               &size) != sizeof info ||
       info.dwType != RIM_TYPEHID) {
     return false;
   }
-  recording::DeviceRecord record;
-  if (!FetchPreparsedData(device, &record.preparsed_data)) return false;
-  record.device = next_number_;
-  record.vendor_id = info.hid.dwVendorId;
-  record.product_id = info.hid.dwProductId;
-  record.version_number = info.hid.dwVersionNumber;
-  record.usage_page = info.hid.usUsagePage;
-  record.usage = info.hid.usUsage;
-  std::string ignored;
-  // A blob that this parser refuses is recorded with an empty reading: a
-  // replay whose parser refuses it as well then plays it the same way.
-  recording::ReadPreparsedData(record.preparsed_data, &record.reading,
-                               &ignored);
-  write_line_(recording::DeviceLine(record));
-  raw_input_.SetPreparsedData(device, std::move(record.preparsed_data));
-  // The path only opens the device for its product string; it names the
-  // user's machine and stays out of the recording.
-  const std::u16string path = ReadInterfacePath(DefaultRawInputApi(), device);
-  if (!path.empty() && name_queries_.has_value()) {
-    name_queries_->Start(static_cast<std::int32_t>(next_number_), path);
+  size = 0;
+  return system_raw_input_.GetRawInputDeviceInfoW(device, RIDI_PREPARSEDDATA,
+                                                  nullptr, &size) == 0 &&
+         size != 0;
+}
+
+bool Recorder::OnPacket(const BYTE* bytes, std::size_t size) {
+  RawHidPacket packet;
+  if (!ReadRawHidPacket(bytes, size, &packet) ||
+      packet.header.dwType != RIM_TYPEHID) {
+    return true;
   }
-  numbers_[device] = next_number_;
-  *number = next_number_++;
+  // Wine announces a device a moment before it can describe it. Its packets
+  // meanwhile are left out, before the handler tries to discover it: a
+  // discovery that fails spends a device id, which a replay would not.
+  if (FindHandle(packet.header.hDevice) == nullptr &&
+      !Describable(packet.header.hDevice)) {
+    ++skipped_;
+    return false;
+  }
+  fetched_device_ = packet.header.hDevice;
+  fetched_info_.reset();
+  // The handler decodes the reports that lie wholly inside the packet, and
+  // only those; so many the record holds, whatever the packet claims.
+  if (packet.whole_reports == 0) return true;
+  const BYTE* reports = bytes + kRawHidReportsOffset;
+  Pending pending;
+  pending.device = packet.header.hDevice;
+  pending.size_hid = packet.report_length;
+  pending.count = packet.whole_reports;
+  pending.reports.assign(reports, reports + std::size_t{packet.report_length} *
+                                                packet.whole_reports);
+  pending.us = microseconds_();
+  pending_ = std::move(pending);
   return true;
 }
 
-void Recorder::OnProductNames(std::vector<ProductNameQueries::Answer> answers) {
-  for (ProductNameQueries::Answer& answer : answers) {
-    // A failed, timed-out or empty answer leaves the device unnamed.
-    if (!answer.name.has_value()) continue;
-    const auto device = static_cast<std::uint32_t>(answer.key);
-    // A query that ended just before its device's removal still answers
-    // after it; the replay refuses a product record of a device that is no
-    // longer connected.
-    const bool connected = std::any_of(
-        numbers_.begin(), numbers_.end(),
-        [device](const auto& entry) { return entry.second == device; });
-    if (!connected) continue;
-    write_line_(recording::ProductLine({device, std::move(*answer.name)}));
+void Recorder::WritePending() {
+  if (!pending_.has_value()) return;
+  const Recorded* device = FindHandle(pending_->device);
+  if (device == nullptr) return;
+  write_line_(
+      recording::PacketLine({pending_->us, device->number, pending_->size_hid,
+                             pending_->count, std::move(pending_->reports)}));
+  ++packets_;
+  pending_.reset();
+}
+
+void Recorder::OnInputEvent(const std::string& event) {
+  // The packet record goes first, so that the events it causes follow it.
+  WritePending();
+  write_line_(recording::EventLine(event));
+  ++events_;
+}
+
+void Recorder::OnDevicesEvent(const std::string& event) {
+  const nlohmann::json message = nlohmann::json::parse(event, nullptr, false);
+  if (!message.is_object()) return;
+  const std::string method = message.value("method", "");
+  const std::int32_t device_id = message.value("deviceId", -1);
+  if (method == "onDeviceAdded") {
+    OnDeviceAdded(device_id);
+  } else if (method == "onDeviceNamed") {
+    const Recorded* device = FindId(device_id);
+    if (device != nullptr) {
+      write_line_(recording::ProductLine(
+          {device->number, message.value("name", std::string())}));
+    }
+  } else if (method == "onDeviceRemoved") {
+    recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(),
+                                   [device_id](const Recorded& device) {
+                                     return device.device_id == device_id;
+                                   }),
+                    recorded_.end());
   }
 }
 
-void Recorder::StopProductQueries() { name_queries_.reset(); }
-
-void Recorder::OnRawInput(HRAWINPUT input) {
-  UINT size = 0;
-  if (GetRawInputData(input, RID_INPUT, nullptr, &size,
-                      sizeof(RAWINPUTHEADER)) != 0 ||
-      size < kRawHidReportsOffset) {
-    return;
+void Recorder::OnDeviceAdded(std::int32_t device_id) {
+  // The handler announces a device while it discovers it, which it does for
+  // the packet it has just fetched; its record is in place by then.
+  GamepadDevice* device = handler_->LookupDevice(fetched_device_);
+  if (device == nullptr || device->device_id != device_id) return;
+  recording::DeviceRecord record;
+  record.device = next_number_++;
+  record.vendor_id = static_cast<std::uint32_t>(device->identity.vendor_id);
+  record.product_id = static_cast<std::uint32_t>(device->identity.product_id);
+  record.version_number =
+      static_cast<std::uint32_t>(device->identity.version_number);
+  record.usage = static_cast<std::uint32_t>(device->identity.usage);
+  // The record keeps the collection's usage, not its page: the page comes
+  // from the device information the handler read.
+  if (fetched_info_.has_value()) {
+    record.usage_page = fetched_info_->hid.usUsagePage;
   }
-  std::vector<BYTE> packet(size, 0);
-  if (GetRawInputData(input, RID_INPUT, packet.data(), &size,
-                      sizeof(RAWINPUTHEADER)) != size) {
-    return;
-  }
-  RawHidPacket hid;
-  // Only a packet whose every claimed report it carries is recorded.
-  if (!ReadRawHidPacket(packet.data(), packet.size(), &hid) ||
-      hid.header.dwType != RIM_TYPEHID || hid.whole_reports == 0 ||
-      !hid.complete()) {
-    return;
-  }
-  std::uint32_t number = 0;
-  if (!NumberOf(hid.header.hDevice, &number)) {
-    ++skipped_;
-    return;
-  }
-  const std::size_t reports_size =
-      std::size_t{hid.report_length} * hid.whole_reports;
-  recording::PacketRecord record;
-  record.us = Microseconds();
-  record.device = number;
-  record.size_hid = hid.report_length;
-  record.count = hid.claimed_count;
-  record.reports.assign(packet.begin() + kRawHidReportsOffset,
-                        packet.begin() + kRawHidReportsOffset +
-                            static_cast<std::ptrdiff_t>(reports_size));
-  write_line_(recording::PacketLine(record));
-  ++packets_;
-  // The packet record goes first, so that the events it causes follow it.
-  handler_.HandleRawInput(raw_input_.Deliver(std::move(packet)));
+  record.preparsed_data = device->preparsed_data;
+  record.reading = read_parser_(record.preparsed_data);
+  write_line_(recording::DeviceLine(record));
+  recorded_.push_back({device->handle, device_id, record.device});
 }
 
 void Recorder::OnDeviceChange(WPARAM change, HANDLE device) {
-  if (change != GIDC_REMOVAL) return;
-  auto found = numbers_.find(device);
-  if (found == numbers_.end()) return;
-  write_line_(recording::RemovalLine({Microseconds(), found->second}));
-  if (name_queries_.has_value()) {
-    name_queries_->Cancel(static_cast<std::int32_t>(found->second));
+  if (change != GIDC_REMOVAL || !handler_.has_value()) return;
+  const Recorded* recorded = FindHandle(device);
+  if (recorded != nullptr) {
+    write_line_(recording::RemovalLine({microseconds_(), recorded->number}));
   }
-  handler_.OnDeviceRemoved(device);
-  raw_input_.Forget(device);
-  numbers_.erase(found);
+  handler_->OnDeviceRemoved(device);
+  recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(),
+                                 [device](const Recorded& entry) {
+                                   return entry.handle == device;
+                                 }),
+                  recorded_.end());
+}
+
+void Recorder::Stop() { handler_.reset(); }
+
+const Recorder::Recorded* Recorder::FindHandle(HANDLE handle) const {
+  for (const Recorded& device : recorded_) {
+    if (device.handle == handle) return &device;
+  }
+  return nullptr;
+}
+
+const Recorder::Recorded* Recorder::FindId(std::int32_t device_id) const {
+  for (const Recorded& device : recorded_) {
+    if (device.device_id == device_id) return &device;
+  }
+  return nullptr;
 }
 
 }  // namespace record

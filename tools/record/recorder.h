@@ -1,51 +1,70 @@
-// Turns the raw input that ostrel_record.exe receives into recording lines:
-// a device record at each device's first packet, a product record when the
-// device's product string comes back, a packet record per packet, a removal
-// record per removal, and an event record for every event that an unchanged
-// GamepadHandler sends for them.
+// Turns the raw input that ostrel_record.exe receives into recording lines.
+// An unchanged GamepadHandler runs on the real seams, with raw input recorded
+// as it passes through (seams::RecordingRawInput): the handler fetches each
+// packet and discovers each device as it does in the app, and the recorder
+// writes what went through, in the order a replay needs it: a device record
+// when the handler has made the device's record, a packet record per packet
+// the handler fetched, an event record for every event it sends, a removal
+// record before the releases of a removal, and a product record when the
+// handler names the device on its devices channel.
 #ifndef TOOLS_RECORD_RECORDER_H_
 #define TOOLS_RECORD_RECORDER_H_
 
-#include <windows.h>
-
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
-#include "manual_controls/product_name_queries.h"
-#include "tools/recording/packet_raw_input.h"
-#include "tools/replay/printing_messenger.h"
+#include "platform/hid_parser_api.h"
+#include "platform/product_string_api.h"
+#include "platform/raw_input_api.h"
+#include "platform/windows_types.h"
+#include "tools/recording/recording_format.h"
+#include "tools/seams/printing_messenger.h"
+#include "tools/seams/recording_raw_input.h"
 
 namespace record {
 
 class Recorder {
  public:
-  // `write_line` takes each line without its "\n"; `start` and `frequency`
-  // are the high-resolution counter's reading at the start and its rate.
-  Recorder(std::function<void(const std::string&)> write_line, LONGLONG start,
-           LONGLONG frequency);
+  struct Seams {
+    RawInputApi& raw_input;
+    HidParserApi& hid_parser;
+    ProductStringApi& product_strings;
+  };
+  // What the recording machine's HID parser reads from preparsed data; an
+  // empty reading for a blob it refuses.
+  using ReadParser = std::function<recording::ParserReading(
+      const std::vector<BYTE>& preparsed_data)>;
+
+  // `write_line` takes each line without its "\n"; `microseconds` reads the
+  // time since the recording started. The seams must outlive the recorder.
+  Recorder(Seams seams, ReadParser read_parser,
+           std::function<void(const std::string&)> write_line,
+           std::function<std::int64_t()> microseconds);
 
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Opens the handler's event stream. False when the channel refused it.
-  bool Start(std::string* error);
+  enum class StartResult { kOk, kNoRawInput, kNoStream };
+  // Has the handler register game pads and joysticks towards `window` (also
+  // in the background), and opens its two channels. kNoRawInput right after
+  // the registration failed, so that the system's last error is still its.
+  StartResult Start(HWND window, std::string* error);
 
   // One WM_INPUT packet.
   void OnRawInput(HRAWINPUT input);
   // One WM_INPUT_DEVICE_CHANGE notice.
   void OnDeviceChange(WPARAM change, HANDLE device);
 
-  // Cancels the product-string queries and waits for them to come back; no
-  // product record is written afterwards. For the end of the recording,
-  // before the file's last flush.
-  void StopProductQueries();
+  // Ends the handler: its registration is removed and its product-string
+  // queries are cancelled and waited for, so no line is written afterwards.
+  // For the end of the recording, before the file's last flush.
+  void Stop();
 
-  int devices() const { return next_number_; }
+  int devices() const { return static_cast<int>(next_number_); }
   std::int64_t packets() const { return packets_; }
   std::int64_t events() const { return events_; }
   // Packets left out because their device could not be described yet.
@@ -54,28 +73,54 @@ class Recorder {
   const std::string& fault() const { return messenger_.fault(); }
 
  private:
-  // The device's recording number, describing the device first when it is
-  // new; false when Windows does not describe it (yet).
-  bool NumberOf(HANDLE device, std::uint32_t* number);
-  std::int64_t Microseconds() const;
-  void OnProductNames(std::vector<ProductNameQueries::Answer> answers);
+  // A device in the recording: the handler's handle and id, and the
+  // recording's own number (devices are numbered as they are recorded).
+  struct Recorded {
+    HANDLE handle;
+    std::int32_t device_id;
+    std::uint32_t number;
+  };
+  // The packet being handled, until its record is written.
+  struct Pending {
+    HANDLE device = nullptr;
+    std::uint32_t size_hid = 0;
+    std::uint32_t count = 0;
+    recording::Bytes reports;
+    std::int64_t us = 0;
+  };
 
+  // False for a packet of a device that raw input cannot describe yet:
+  // the handler does not get it.
+  bool OnPacket(const BYTE* packet, std::size_t size);
+  // Raw input gives the device's information and preparsed data.
+  bool Describable(HANDLE device);
+  void OnInputEvent(const std::string& event);
+  void OnDevicesEvent(const std::string& event);
+  void OnDeviceAdded(std::int32_t device_id);
+  // Writes the pending packet's record once its device is recorded.
+  void WritePending();
+  const Recorded* FindHandle(HANDLE handle) const;
+  const Recorded* FindId(std::int32_t device_id) const;
+
+  RawInputApi& system_raw_input_;
+  const ReadParser read_parser_;
   const std::function<void(const std::string&)> write_line_;
-  const LONGLONG start_;
-  const LONGLONG frequency_;
-  std::map<HANDLE, std::uint32_t> numbers_;
+  const std::function<std::int64_t()> microseconds_;
+  std::vector<Recorded> recorded_;
   std::uint32_t next_number_ = 0;
   std::int64_t packets_ = 0;
   std::int64_t events_ = 0;
   std::int64_t skipped_ = 0;
+  std::optional<Pending> pending_;
+  // The device whose packet the handler fetched last: the one it discovers,
+  // if any, and the RIDI_DEVICEINFO answer it read for it.
+  HANDLE fetched_device_ = nullptr;
+  std::optional<RID_DEVICE_INFO> fetched_info_;
 
   // The handler is declared after the two it uses, so that it goes first.
-  recording::PacketRawInput raw_input_;
-  replay::PrintingMessenger messenger_;
-  GamepadHandler handler_;
-  // Last: its answers write lines and read the device numbers. Keyed by the
-  // device's recording number, which a device never shares with another.
-  std::optional<ProductNameQueries> name_queries_;
+  seams::RecordingRawInput raw_input_;
+  seams::PrintingMessenger messenger_;
+  std::optional<GamepadHandler> handler_;
 };
 
 }  // namespace record

@@ -1,101 +1,83 @@
 #include "tools/recording/recording_format.h"
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 
-#include "tools/recording/json_string.h"
+#include "tools/recording/strict_json.h"
+#include "tools/seams/json_format.h"
 
 namespace recording {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-class LineWriter {
- public:
-  explicit LineWriter(const char* type) {
-    if (type != nullptr) String("type", type);
-  }
+// A line as written: members in the order given, compact. Product strings
+// that are not UTF-8 get U+FFFD for the bad bytes rather than an exception.
+std::string Compact(const Json& line) {
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-  LineWriter& String(const char* name, const std::string& value) {
-    Name(name);
-    AppendJsonString(value, &line_);
-    return *this;
-  }
-  LineWriter& Int(const char* name, std::int64_t value) {
-    Name(name);
-    line_.append(std::to_string(value));
-    return *this;
-  }
-  LineWriter& Raw(const char* name, const std::string& json) {
-    Name(name);
-    line_.append(json);
-    return *this;
-  }
-  std::string Done() { return line_ + "}"; }
-
- private:
-  void Name(const char* name) {
-    if (line_.size() > 1) line_.push_back(',');
-    AppendJsonString(name, &line_);
-    line_.push_back(':');
-  }
-
-  std::string line_ = "{";
-};
-
-std::string CapsJson(const CapsFields& fields) {
-  std::string out = "{";
-  for (const auto& field : fields) {
-    if (out.size() > 1) out.push_back(',');
-    AppendJsonString(field.first, &out);
-    out.push_back(':');
-    out.append(std::to_string(field.second));
-  }
-  out.push_back('}');
+Json CapsJson(const CapsFields& fields) {
+  Json out = Json::object();
+  for (const auto& field : fields) out[field.first] = field.second;
   return out;
 }
 
-std::string CapsListJson(const std::vector<CapsFields>& list) {
-  std::string out = "[";
-  for (const CapsFields& fields : list) {
-    if (out.size() > 1) out.push_back(',');
-    out.append(CapsJson(fields));
-  }
-  out.push_back(']');
+Json CapsListJson(const std::vector<CapsFields>& list) {
+  Json out = Json::array();
+  for (const CapsFields& fields : list) out.push_back(CapsJson(fields));
   return out;
 }
 
 // ---- reading --------------------------------------------------------------
 
+// A whole number that fits into int64, read exactly as written; false for a
+// number with a fraction or an exponent, and for anything else.
+bool AsInt64(const Json& value, std::int64_t* out) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<Json::number_unsigned_t>();
+    if (number >
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return false;
+    }
+    *out = static_cast<std::int64_t>(number);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  *out = value.get<Json::number_integer_t>();
+  return true;
+}
+
 // Reads the members of one record object; the first failure is kept.
 class Fields {
  public:
-  Fields(const JsonValue& object, std::string* error)
+  Fields(const Json& object, std::string* error)
       : object_(object), error_(error) {}
 
   bool ok() const { return ok_; }
 
-  const JsonValue* Get(const char* name, JsonValue::Kind kind,
-                       const char* kind_name) {
+  const Json* Get(const char* name, Json::value_t kind, const char* kind_name) {
     if (!ok_) return nullptr;
-    const JsonValue* value = object_.Find(name);
-    if (value == nullptr) {
+    const auto found = object_.find(name);
+    if (found == object_.end()) {
       Fail(std::string("no \"") + name + "\"");
       return nullptr;
     }
-    if (value->kind != kind) {
+    const bool number = kind == Json::value_t::number_integer;
+    if (number ? !found->is_number() : found->type() != kind) {
       Fail(std::string("\"") + name + "\" is not " + kind_name);
       return nullptr;
     }
-    return value;
+    return &*found;
   }
 
   std::int64_t Int(const char* name, std::int64_t min, std::int64_t max) {
-    const JsonValue* value = Get(name, JsonValue::Kind::kNumber, "a number");
+    const Json* value = Get(name, Json::value_t::number_integer, "a number");
     if (value == nullptr) return 0;
     std::int64_t out = 0;
-    if (!NumberAsInt64(*value, &out) || out < min || out > max) {
+    if (!AsInt64(*value, &out) || out < min || out > max) {
       Fail(std::string("\"") + name + "\" is not a whole number from " +
            std::to_string(min) + " to " + std::to_string(max));
       return 0;
@@ -109,8 +91,8 @@ class Fields {
   }
 
   std::string String(const char* name) {
-    const JsonValue* value = Get(name, JsonValue::Kind::kString, "a string");
-    return value == nullptr ? std::string() : value->text;
+    const Json* value = Get(name, Json::value_t::string, "a string");
+    return value == nullptr ? std::string() : value->get<std::string>();
   }
 
   Bytes Hex(const char* name, std::size_t max_bytes) {
@@ -136,29 +118,29 @@ class Fields {
     return out;
   }
 
-  CapsFields Caps(const JsonValue& object, const std::string& where) {
+  CapsFields Caps(const Json& object, const std::string& where) {
     CapsFields out;
-    if (object.kind != JsonValue::Kind::kObject) {
+    if (!object.is_object()) {
       Fail(where + " is not an object");
       return out;
     }
-    for (const auto& member : object.members) {
+    for (const auto& member : object.items()) {
       std::int64_t value = 0;
-      if (!NumberAsInt64(member.second, &value)) {
-        Fail(where + " \"" + member.first + "\" is not a whole number");
+      if (!AsInt64(member.value(), &value)) {
+        Fail(where + " \"" + member.key() + "\" is not a whole number");
         return out;
       }
-      out[member.first] = value;
+      out[member.key()] = value;
     }
     return out;
   }
 
   std::vector<CapsFields> CapsList(const char* name) {
     std::vector<CapsFields> out;
-    const JsonValue* list = Get(name, JsonValue::Kind::kArray, "a list");
+    const Json* list = Get(name, Json::value_t::array, "a list");
     if (list == nullptr) return out;
-    for (std::size_t i = 0; i < list->items.size() && ok_; ++i) {
-      out.push_back(Caps(list->items[i],
+    for (std::size_t i = 0; i < list->size() && ok_; ++i) {
+      out.push_back(Caps((*list)[i],
                          std::string("\"") + name + "\" " + std::to_string(i)));
     }
     return out;
@@ -177,7 +159,7 @@ class Fields {
     return -1;
   }
 
-  const JsonValue& object_;
+  const Json& object_;
   std::string* const error_;
   bool ok_ = true;
 };
@@ -238,77 +220,92 @@ std::string HexBytes(const Bytes& bytes) {
 }
 
 std::string HeaderLine(const Header& header) {
-  LineWriter line(nullptr);
-  line.String("format", kFormatName)
-      .Int("version", kFormatVersion)
-      .String("start", header.start)
-      .String("os", header.os);
-  if (!header.wine.empty()) line.String("wine", header.wine);
-  return line.Done();
+  Json line = {{"format", kFormatName},
+               {"version", kFormatVersion},
+               {"start", header.start},
+               {"os", header.os}};
+  if (!header.wine.empty()) line["wine"] = header.wine;
+  return Compact(line);
 }
 
 std::string DeviceLine(const DeviceRecord& record) {
-  return LineWriter("device")
-      .Int("device", record.device)
-      .Int("vendorId", record.vendor_id)
-      .Int("productId", record.product_id)
-      .Int("versionNumber", record.version_number)
-      .Int("usagePage", record.usage_page)
-      .Int("usage", record.usage)
-      .String("preparsedData", HexBytes(record.preparsed_data))
-      .Raw("caps", CapsJson(record.reading.caps))
-      .Raw("valueCaps", CapsListJson(record.reading.value_caps))
-      .Raw("buttonCaps", CapsListJson(record.reading.button_caps))
-      .Done();
+  return Compact({{"type", "device"},
+                  {"device", record.device},
+                  {"vendorId", record.vendor_id},
+                  {"productId", record.product_id},
+                  {"versionNumber", record.version_number},
+                  {"usagePage", record.usage_page},
+                  {"usage", record.usage},
+                  {"preparsedData", HexBytes(record.preparsed_data)},
+                  {"caps", CapsJson(record.reading.caps)},
+                  {"valueCaps", CapsListJson(record.reading.value_caps)},
+                  {"buttonCaps", CapsListJson(record.reading.button_caps)}});
 }
 
 std::string ProductLine(const ProductRecord& record) {
-  return LineWriter("product")
-      .Int("device", record.device)
-      .String("product", record.product)
-      .Done();
+  return Compact({{"type", "product"},
+                  {"device", record.device},
+                  {"product", record.product}});
 }
 
 std::string PacketLine(const PacketRecord& record) {
-  return LineWriter("packet")
-      .Int("us", record.us)
-      .Int("device", record.device)
-      .Int("sizeHid", record.size_hid)
-      .Int("count", record.count)
-      .String("reports", HexBytes(record.reports))
-      .Done();
+  return Compact({{"type", "packet"},
+                  {"us", record.us},
+                  {"device", record.device},
+                  {"sizeHid", record.size_hid},
+                  {"count", record.count},
+                  {"reports", HexBytes(record.reports)}});
 }
 
 std::string RemovalLine(const RemovalRecord& record) {
-  return LineWriter("removal")
-      .Int("us", record.us)
-      .Int("device", record.device)
-      .Done();
+  return Compact(
+      {{"type", "removal"}, {"us", record.us}, {"device", record.device}});
 }
 
 std::string EventLine(const std::string& event_json) {
-  return LineWriter("event").Raw("event", event_json).Done();
+  // The event keeps the text the replay prints it as, doubles included.
+  return R"({"type":"event","event":)" + event_json + "}";
+}
+
+std::string RecordLine(const Record& record) {
+  switch (record.kind) {
+    case Record::Kind::kDevice:
+      return DeviceLine(record.device);
+    case Record::Kind::kProduct:
+      return ProductLine(record.product);
+    case Record::Kind::kPacket:
+      return PacketLine(record.packet);
+    case Record::Kind::kEvent:
+      return EventLine(seams::JsonText(record.event));
+    case Record::Kind::kRemoval:
+      break;
+  }
+  return RemovalLine(record.removal);
 }
 
 HeaderResult ReadHeader(const std::string& line, Header* header,
                         std::string* error) {
-  JsonValue value;
-  const JsonValue* format = nullptr;
-  if (ParseJson(line, &value, error)) format = value.Find("format");
-  if (format == nullptr || format->kind != JsonValue::Kind::kString ||
-      format->text != kFormatName) {
+  Json value;
+  bool named = false;
+  if (ParseStrictJson(line, &value, error) && value.is_object()) {
+    const auto format = value.find("format");
+    named = format != value.end() && format->is_string() &&
+            format->get<std::string>() == kFormatName;
+  }
+  if (!named) {
     *error = std::string(
                  "not a controller recording (the first line does "
                  "not name the format \"") +
              kFormatName + "\")";
     return HeaderResult::kNotARecording;
   }
-  const JsonValue* version = value.Find("version");
+  const auto version = value.find("version");
   std::int64_t number = 0;
-  if (version == nullptr || !NumberAsInt64(*version, &number) ||
+  if (version == value.end() || !AsInt64(*version, &number) ||
       number != kFormatVersion) {
     *error = "unknown version " +
-             (version == nullptr ? std::string("(none)") : version->text) +
+             (version == value.end() ? std::string("(none)")
+                                     : seams::JsonText(*version)) +
              " (this replay reads version " + std::to_string(kFormatVersion) +
              ")";
     return HeaderResult::kUnknownVersion;
@@ -316,9 +313,9 @@ HeaderResult ReadHeader(const std::string& line, Header* header,
   Fields fields(value, error);
   header->start = fields.String("start");
   header->os = fields.String("os");
-  const JsonValue* wine = value.Find("wine");
-  header->wine = wine != nullptr && wine->kind == JsonValue::Kind::kString
-                     ? wine->text
+  const auto wine = value.find("wine");
+  header->wine = wine != value.end() && wine->is_string()
+                     ? wine->get<std::string>()
                      : std::string();
   // Start and OS only describe the recording; a header without them still
   // names a recording of a known version.
@@ -326,12 +323,12 @@ HeaderResult ReadHeader(const std::string& line, Header* header,
 }
 
 bool ReadRecord(const std::string& line, Record* record, std::string* error) {
-  JsonValue value;
-  if (!ParseJson(line, &value, error)) {
+  Json value;
+  if (!ParseStrictJson(line, &value, error)) {
     *error = "malformed line: " + *error;
     return false;
   }
-  if (value.kind != JsonValue::Kind::kObject) {
+  if (!value.is_object()) {
     *error = "malformed line: not an object";
     return false;
   }
@@ -348,8 +345,7 @@ bool ReadRecord(const std::string& line, Record* record, std::string* error) {
     device.usage_page = fields.U32("usagePage");
     device.usage = fields.U32("usage");
     device.preparsed_data = fields.Hex("preparsedData", kMaxPreparsedBytes);
-    const JsonValue* caps =
-        fields.Get("caps", JsonValue::Kind::kObject, "an object");
+    const Json* caps = fields.Get("caps", Json::value_t::object, "an object");
     if (caps != nullptr) device.reading.caps = fields.Caps(*caps, "\"caps\"");
     device.reading.value_caps = fields.CapsList("valueCaps");
     device.reading.button_caps = fields.CapsList("buttonCaps");
@@ -375,8 +371,7 @@ bool ReadRecord(const std::string& line, Record* record, std::string* error) {
     }
   } else if (type == "event") {
     record->kind = Record::Kind::kEvent;
-    const JsonValue* event =
-        fields.Get("event", JsonValue::Kind::kObject, "an object");
+    const Json* event = fields.Get("event", Json::value_t::object, "an object");
     if (event != nullptr) record->event = *event;
   } else if (type == "removal") {
     record->kind = Record::Kind::kRemoval;

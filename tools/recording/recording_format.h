@@ -17,10 +17,9 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "tools/recording/json_reader.h"
 
 namespace recording {
 
@@ -110,7 +109,7 @@ struct Record {
   ProductRecord product;
   PacketRecord packet;
   RemovalRecord removal;
-  JsonValue event;
+  nlohmann::ordered_json event;  // an object, members in the order written
 };
 
 enum class HeaderResult { kOk, kNotARecording, kUnknownVersion };
@@ -121,6 +120,10 @@ HeaderResult ReadHeader(const std::string& line, Header* header,
 // Reads any later line. On failure `error` says why (without the line
 // number, which the caller knows).
 bool ReadRecord(const std::string& line, Record* record, std::string* error);
+
+// The line of a record that ReadRecord gave: a line that a recorder wrote
+// reads back and is written again as the same bytes.
+std::string RecordLine(const Record& record);
 
 // The text of a file cut into lines. A recording ends every line with "\n";
 // text after the last "\n" is a line that was cut (a killed recorder), and

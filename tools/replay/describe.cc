@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tools/replay/json_format.h"
+#include "tools/seams/json_format.h"
 
 namespace replay {
 
@@ -36,7 +36,7 @@ bool AppendDescription(const GamepadCollection& collection,
       {EncodableValue("inputReportLength"),
        EncodableValue(int32_t{collection.input_report_length})},
   });
-  return AppendJson(description, out);
+  return seams::AppendJson(description, out);
 }
 
 }  // namespace replay

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,12 +23,12 @@
 
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
-#include "tests/support/scripted_raw_input.h"
 #include "tools/replay/describe.h"
 #include "tools/replay/hid_collection.h"
-#include "tools/replay/printing_messenger.h"
 #include "tools/replay/recording_replay.h"
 #include "tools/replay/replay_script.h"
+#include "tools/seams/packet_raw_input.h"
+#include "tools/seams/printing_messenger.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr int kExitBadInput = 2;
 constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
 
 // The raw input handle of the one device that the replay plays.
-HANDLE Device() { return ostrel::test::FakeHandle<void>(0x0D0C); }
+HANDLE Device() { return reinterpret_cast<HANDLE>(std::uintptr_t{0x0D0C}); }
 
 constexpr char kUsage[] =
     "usage: ostrel_replay.exe DESCRIPTOR REPORTS\n"
@@ -97,7 +98,7 @@ int Describe(const char* descriptor_path) {
   replay::GamepadCollection collection;
   int status = LoadCollection(descriptor_path, &collection);
   if (status != kExitOk) return status;
-  ostrel::test::ScriptedRawInput raw_input;
+  seams::PacketRawInput raw_input;
   raw_input.devices[Device()].preparsed = collection.preparsed_data;
   GamepadHandler handler(raw_input, DefaultHidParserApi());
   const GamepadDevice* device = handler.LookupDevice(Device());
@@ -130,9 +131,9 @@ int Replay(const char* descriptor_path, const char* reports_path) {
     return Fail(kExitBadInput, std::string(reports_path) + ": " + error);
   }
 
-  ostrel::test::ScriptedRawInput raw_input;
+  seams::PacketRawInput raw_input;
   raw_input.devices[Device()].preparsed = collection.preparsed_data;
-  replay::PrintingMessenger messenger(kChannel, stdout);
+  seams::PrintingMessenger messenger(kChannel, stdout);
   GamepadHandler handler(raw_input, DefaultHidParserApi());
   handler.Initialize(&messenger, nullptr);
   std::string answer;

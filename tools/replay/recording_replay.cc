@@ -7,11 +7,12 @@
 
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
-#include "tools/recording/json_reader.h"
-#include "tools/recording/packet_raw_input.h"
 #include "tools/recording/parser_reading.h"
 #include "tools/recording/recording_format.h"
-#include "tools/replay/printing_messenger.h"
+#include "tools/recording/strict_json.h"
+#include "tools/seams/json_format.h"
+#include "tools/seams/packet_raw_input.h"
+#include "tools/seams/printing_messenger.h"
 
 namespace replay {
 namespace {
@@ -138,7 +139,7 @@ class Player {
     const HANDLE handle = reinterpret_cast<HANDLE>(
         static_cast<std::uintptr_t>(0x1000 + 0x10 * ++handles_made_));
     devices_[device.device] = handle;
-    raw_input_.SetPreparsedData(handle, device.preparsed_data);
+    raw_input_.devices[handle].preparsed = device.preparsed_data;
     return RecordingResult::kOk;
   }
 
@@ -152,9 +153,8 @@ class Player {
           "a packet of unknown device " + std::to_string(packet.device));
     }
     if (!handler_.HandleRawInput(
-            raw_input_.Deliver(recording::PacketRawInput::BuildPacket(
-                found->second, packet.size_hid, packet.count,
-                packet.reports)))) {
+            raw_input_.Deliver(found->second, packet.reports.data(),
+                               packet.size_hid, packet.count))) {
       std::fprintf(err_,
                    "ostrel_replay: %s: line %d: the handler dropped "
                    "the packet\n",
@@ -173,24 +173,24 @@ class Player {
           "the removal of unknown device " + std::to_string(removal.device));
     }
     handler_.OnDeviceRemoved(found->second);
-    raw_input_.Forget(found->second);
+    raw_input_.devices.erase(found->second);
     devices_.erase(found);
     return Fault(line);
   }
 
-  RecordingResult CheckEvent(int line, const recording::JsonValue& expected) {
+  RecordingResult CheckEvent(int line, const nlohmann::ordered_json& expected) {
     if (!check_) return RecordingResult::kOk;
-    const std::string expected_text = recording::JsonText(expected);
+    const std::string expected_text = seams::JsonText(expected);
     if (got_.empty()) {
       return Stop(RecordingResult::kDifference, line,
                   "expected " + expected_text + ", got no event");
     }
     const std::string got = std::move(got_.front());
     got_.pop_front();
-    recording::JsonValue got_value;
+    nlohmann::ordered_json got_value;
     std::string error;
-    if (!recording::ParseJson(got, &got_value, &error) ||
-        !recording::JsonEqual(expected, got_value)) {
+    if (!recording::ParseStrictJson(got, &got_value, &error) ||
+        !recording::SameJson(expected, got_value)) {
       return Stop(RecordingResult::kDifference, line,
                   "expected " + expected_text + ", got " + got);
     }
@@ -211,8 +211,8 @@ class Player {
   std::map<std::uint32_t, HANDLE> devices_;  // connected, by recorded number
   std::uintptr_t handles_made_ = 0;
   // The handler is declared last so that it goes first: it uses both.
-  recording::PacketRawInput raw_input_;
-  PrintingMessenger messenger_;
+  seams::PacketRawInput raw_input_;
+  seams::PrintingMessenger messenger_;
   GamepadHandler handler_;
 };
 

@@ -10,7 +10,7 @@
 #include "flutter/method_call.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(StandardCodecCannedBytes, EventEnvelopesEncodeAndDecodeExactly) {
     ASSERT_NE(encoded, nullptr);
     EXPECT_EQ(*encoded, c.envelope);
 
-    ostrel::test::RecordingResult recorder;
+    seams::RecordingResult recorder;
     ASSERT_TRUE(codec.DecodeAndProcessResponseEnvelope(
         c.envelope.data(), c.envelope.size(), &recorder));
     ASSERT_TRUE(recorder.succeeded());

@@ -18,7 +18,7 @@
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
 #include "largest_allocation.h"
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace {
 
@@ -342,7 +342,7 @@ TEST(StandardCodecMalformed, MethodCallsAndEnvelopesOfTheWrongShape) {
       {0x01, 0x07, 0x01, 'e', 0x03, 1, 0, 0, 0, 0x00},  // message is an int
   };
   for (const std::vector<uint8_t>& envelope : refused) {
-    ostrel::test::RecordingResult result;
+    seams::RecordingResult result;
     EXPECT_FALSE(codec.DecodeAndProcessResponseEnvelope(
         envelope.data(), envelope.size(), &result));
     EXPECT_TRUE(result.outcomes().empty());

@@ -18,7 +18,7 @@
 #include "flutter/standard_codec_serializer.h"
 #include "flutter/standard_message_codec.h"
 #include "gtest/gtest.h"
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using flutter::StandardCodecSerializer;
 using flutter::StandardMessageCodec;
 using flutter::StandardMethodCodec;
 
-using ostrel::test::RecordingResult;
+using seams::RecordingResult;
 using Outcome = RecordingResult::Outcome;
 using Kind = RecordingResult::Kind;
 

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
 namespace ostrel::test {
 namespace {
+
+using seams::RecordingResult;
 
 using flutter::EncodableMap;
 using flutter::EncodableValue;

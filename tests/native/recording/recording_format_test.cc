@@ -87,11 +87,8 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
 
   r = ReadOk(lines.lines[4]);
   ASSERT_EQ(r.kind, Record::Kind::kEvent);
-  const JsonValue* value = r.event.Find("value");
-  ASSERT_NE(value, nullptr);
-  double number = 0;
-  ASSERT_TRUE(NumberAsDouble(*value, &number));
-  EXPECT_EQ(number, 0.1 + 0.2);
+  ASSERT_TRUE(r.event.contains("value"));
+  EXPECT_EQ(r.event["value"].get<double>(), 0.1 + 0.2);
 
   r = ReadOk(lines.lines[5]);
   ASSERT_EQ(r.kind, Record::Kind::kRemoval);
@@ -173,6 +170,24 @@ TEST(RecordingFormatTest, MalformedRecordsAreRefusedWithTheReason) {
        "\"device\" is not a whole number"},
       {"{\"type\":\"removal\",\"us\":1.5,\"device\":0}",
        "\"us\" is not a whole number"},
+      // Whole numbers only, read exactly: no fraction or exponent, and
+      // nothing beyond int64.
+      {"{\"type\":\"removal\",\"us\":1.0,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":1e3,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":9223372036854775808,\"device\":0}",
+       "\"us\" is not a whole number"},
+      {"{\"type\":\"device\",\"device\":0,\"vendorId\":1,\"productId\":1,"
+       "\"versionNumber\":1,\"usagePage\":1,\"usage\":5,\"preparsedData\":"
+       "\"00\",\"caps\":{\"UsagePage\":9223372036854775808},\"valueCaps\":[],"
+       "\"buttonCaps\":[]}",
+       "\"caps\" \"UsagePage\" is not a whole number"},
+      {"{\"type\":\"removal\",\"us\":1,\"device\":0,\"x\":[[[[[[[[[[[[[["
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]"
+       "]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+       "nesting too deep"},
       {"{\"type\":\"removal\",\"us\":1,\"device\":\"0\"}",
        "\"device\" is not a number"},
       {"{\"type\":\"event\",\"event\":[1]}", "\"event\" is not an object"},

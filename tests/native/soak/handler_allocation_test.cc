@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/pad_motion.h"
+#include "bench/stream_seams.h"
 #include "manual_controls/gamepad_handler.h"
-#include "tests/native/soak/allocation_counter.h"
-#include "tests/native/soak/pad_motion.h"
-#include "tests/native/soak/stream_seams.h"
 #include "tests/support/scripted_raw_input.h"
 
 namespace ostrel::test {

@@ -1,4 +1,4 @@
-#include "tools/replay/json_format.h"
+#include "tools/seams/json_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace replay {
+namespace seams {
 namespace {
 
 using flutter::EncodableMap;
@@ -117,4 +117,4 @@ TEST(AppendJsonTest, RefusesWhatJsonCannotShow) {
 }
 
 }  // namespace
-}  // namespace replay
+}  // namespace seams

@@ -1,8 +1,8 @@
-// A BinaryMessenger that plays the Dart side of one event channel: it sends
-// the "listen" and "cancel" method calls, and prints every event that the
+// A BinaryMessenger that plays the Dart side of event channels: it sends
+// the "listen" and "cancel" method calls, and prints every event that a
 // channel's owner sends as one line of JSON.
-#ifndef TOOLS_REPLAY_PRINTING_MESSENGER_H_
-#define TOOLS_REPLAY_PRINTING_MESSENGER_H_
+#ifndef TOOLS_SEAMS_PRINTING_MESSENGER_H_
+#define TOOLS_SEAMS_PRINTING_MESSENGER_H_
 
 #include <flutter/binary_messenger.h>
 
@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-namespace replay {
+namespace seams {
 
 class PrintingMessenger : public flutter::BinaryMessenger {
  public:
@@ -22,8 +22,12 @@ class PrintingMessenger : public flutter::BinaryMessenger {
   PrintingMessenger(std::string channel,
                     std::function<void(const std::string&)> on_event);
 
+  // Hands the events of a further channel to `on_event` the same way.
+  void AddChannel(std::string channel,
+                  std::function<void(const std::string&)> on_event);
+
   // Decodes `message` as a success envelope of the standard method codec
-  // and prints its value. Anything else (another channel, an error
+  // and prints its value. Anything else (an unknown channel, an error
   // envelope, the end of the stream, a value JSON cannot show) is a fault of
   // the sender: it is recorded in fault() and nothing is printed.
   void Send(const std::string& channel, const uint8_t* message,
@@ -34,9 +38,11 @@ class PrintingMessenger : public flutter::BinaryMessenger {
                          flutter::BinaryMessageHandler handler) override;
 
   // Delivers the method call `method` without arguments to the handler of
-  // the channel. True when it answered with a success envelope; otherwise
-  // `answer` tells what came back instead.
+  // the channel (the first one unless named). True when it answered with a
+  // success envelope; otherwise `answer` tells what came back instead.
   bool CallMethod(const std::string& method, std::string* answer);
+  bool CallMethod(const std::string& channel, const std::string& method,
+                  std::string* answer);
 
   // Empty until a sent message could not be printed; then what went wrong
   // first.
@@ -45,13 +51,13 @@ class PrintingMessenger : public flutter::BinaryMessenger {
  private:
   void RecordFault(const std::string& what) const;
 
-  const std::string channel_;
-  const std::function<void(const std::string&)> on_event_;
+  const std::string first_channel_;
+  std::map<std::string, std::function<void(const std::string&)>> channels_;
   std::map<std::string, flutter::BinaryMessageHandler> handlers_;
   // Send is const in the interface, yet a fault must be kept.
   mutable std::string fault_;
 };
 
-}  // namespace replay
+}  // namespace seams
 
-#endif  // TOOLS_REPLAY_PRINTING_MESSENGER_H_
+#endif  // TOOLS_SEAMS_PRINTING_MESSENGER_H_

@@ -5,8 +5,8 @@
 // hands over one packet at a time from a buffer it reuses, none of them
 // allocates once it has seen the largest packet, so that what a benchmark or
 // the soak counts is the handler's own doing.
-#ifndef TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
-#define TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
+#ifndef BENCH_STREAM_SEAMS_H_
+#define BENCH_STREAM_SEAMS_H_
 
 #include <flutter/binary_messenger.h>
 
@@ -79,4 +79,4 @@ class CountingMessenger : public flutter::BinaryMessenger {
 
 }  // namespace ostrel::stream
 
-#endif  // TESTS_NATIVE_SOAK_STREAM_SEAMS_H_
+#endif  // BENCH_STREAM_SEAMS_H_

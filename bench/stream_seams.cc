@@ -1,4 +1,4 @@
-#include "tests/native/soak/stream_seams.h"
+#include "bench/stream_seams.h"
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>

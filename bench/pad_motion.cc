@@ -1,4 +1,4 @@
-#include "tests/native/soak/pad_motion.h"
+#include "bench/pad_motion.h"
 
 #include <algorithm>
 #include <bitset>

@@ -1,11 +1,11 @@
-#include "tests/support/scripted_raw_input.h"
+#include "tools/seams/packet_raw_input.h"
 
 #include <cstring>
 #include <utility>
 
 #include "platform/raw_hid_packet.h"
 
-namespace ostrel::test {
+namespace seams {
 namespace {
 
 constexpr UINT kFailed = static_cast<UINT>(-1);
@@ -27,38 +27,22 @@ UINT CopyOut(const std::vector<BYTE>& bytes, void* data, UINT* size) {
 
 }  // namespace
 
-void WriteHidPacket(HANDLE device, DWORD report_length, DWORD report_count,
-                    const BYTE* reports, std::size_t size,
-                    std::vector<BYTE>* packet, DWORD type) {
-  WriteRawHidPacket(device, report_length, report_count, reports, size, packet,
-                    type);
-}
-
-std::vector<BYTE> HidPacket(HANDLE device, DWORD report_length,
-                            DWORD report_count,
-                            const std::vector<BYTE>& report_bytes) {
-  std::vector<BYTE> packet;
-  WriteHidPacket(device, report_length, report_count, report_bytes.data(),
-                 report_bytes.size(), &packet);
-  return packet;
-}
-
-HRAWINPUT ScriptedRawInput::AddPacket(Packet packet) {
-  const HRAWINPUT handle = FakeHandle<HRAWINPUT__>(next_packet_++);
+HRAWINPUT PacketRawInput::AddPacket(Packet packet) {
+  const HRAWINPUT handle = reinterpret_cast<HRAWINPUT>(next_packet_++);
   packets_[handle] = std::move(packet);
   return handle;
 }
 
-HRAWINPUT ScriptedRawInput::Deliver(HANDLE device, const BYTE* reports,
-                                    DWORD report_length, DWORD report_count) {
-  WriteHidPacket(device, report_length, report_count, reports,
-                 static_cast<std::size_t>(report_length) * report_count,
-                 &delivered_.bytes);
-  delivered_handle_ = FakeHandle<HRAWINPUT__>(next_packet_++);
+HRAWINPUT PacketRawInput::Deliver(HANDLE device, const BYTE* reports,
+                                  DWORD report_length, DWORD report_count) {
+  WriteRawHidPacket(device, report_length, report_count, reports,
+                    static_cast<std::size_t>(report_length) * report_count,
+                    &delivered_.bytes);
+  delivered_handle_ = reinterpret_cast<HRAWINPUT>(next_packet_++);
   return delivered_handle_;
 }
 
-HRAWINPUT ScriptedRawInput::Deliver(
+HRAWINPUT PacketRawInput::Deliver(
     HANDLE device, const std::vector<std::vector<BYTE>>& reports) {
   std::vector<BYTE> bytes;
   for (const std::vector<BYTE>& report : reports) {
@@ -69,22 +53,21 @@ HRAWINPUT ScriptedRawInput::Deliver(
                  static_cast<DWORD>(reports.size()));
 }
 
-const ScriptedRawInput::Packet* ScriptedRawInput::FindPacket(
+const PacketRawInput::Packet* PacketRawInput::FindPacket(
     HRAWINPUT input) const {
   if (input != nullptr && input == delivered_handle_) return &delivered_;
   const auto found = packets_.find(input);
   return found == packets_.end() ? nullptr : &found->second;
 }
 
-BOOL ScriptedRawInput::RegisterRawInputDevices(const RAWINPUTDEVICE* devices,
-                                               UINT count, UINT entry_size) {
+BOOL PacketRawInput::RegisterRawInputDevices(const RAWINPUTDEVICE* devices,
+                                             UINT count, UINT entry_size) {
   registrations.push_back({{devices, devices + count}, entry_size});
   return 1;
 }
 
-UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
-                                       void* data, UINT* size,
-                                       UINT header_size) {
+UINT PacketRawInput::GetRawInputData(HRAWINPUT input, UINT command, void* data,
+                                     UINT* size, UINT header_size) {
   if (command != RID_INPUT) {
     misuse_.push_back("GetRawInputData: command");
     return kFailed;
@@ -105,8 +88,8 @@ UINT ScriptedRawInput::GetRawInputData(HRAWINPUT input, UINT command,
   return packet->fetch_result.value_or(copied);
 }
 
-UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
-                                              void* data, UINT* size) {
+UINT PacketRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
+                                            void* data, UINT* size) {
   const auto found = devices.find(handle);
   const Device* known = found == devices.end() ? nullptr : &found->second;
   if (command == RIDI_DEVICEINFO && size != nullptr) {
@@ -144,8 +127,7 @@ UINT ScriptedRawInput::GetRawInputDeviceInfoW(HANDLE handle, UINT command,
   return copied;
 }
 
-UINT ScriptedRawInput::DeviceInfo(const Device* device, void* data,
-                                  UINT* size) {
+UINT PacketRawInput::DeviceInfo(const Device* device, void* data, UINT* size) {
   RID_DEVICE_INFO info{};
   if (data == nullptr || *size < sizeof(info)) {
     misuse_.push_back("RIDI_DEVICEINFO: no room for the record");
@@ -163,8 +145,7 @@ UINT ScriptedRawInput::DeviceInfo(const Device* device, void* data,
   return sizeof(info);
 }
 
-UINT ScriptedRawInput::DeviceName(const Device* device, void* data,
-                                  UINT* size) {
+UINT PacketRawInput::DeviceName(const Device* device, void* data, UINT* size) {
   if (device == nullptr || !device->interface_path.has_value()) return kFailed;
   // Counted in characters, terminator included.
   const std::u16string& path = *device->interface_path;
@@ -178,4 +159,4 @@ UINT ScriptedRawInput::DeviceName(const Device* device, void* data,
   return units;
 }
 
-}  // namespace ostrel::test
+}  // namespace seams

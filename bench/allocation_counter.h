@@ -2,8 +2,8 @@
 // which allocation_counter.cc replaces. Link that file into the program
 // whose allocations are to be counted, and nowhere else; the program must
 // allocate on one thread only.
-#ifndef TESTS_NATIVE_SOAK_ALLOCATION_COUNTER_H_
-#define TESTS_NATIVE_SOAK_ALLOCATION_COUNTER_H_
+#ifndef BENCH_ALLOCATION_COUNTER_H_
+#define BENCH_ALLOCATION_COUNTER_H_
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ HeapCounts CurrentHeapCounts();
 
 }  // namespace ostrel::memory
 
-#endif  // TESTS_NATIVE_SOAK_ALLOCATION_COUNTER_H_
+#endif  // BENCH_ALLOCATION_COUNTER_H_

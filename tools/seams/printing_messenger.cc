@@ -1,4 +1,4 @@
-#include "tools/replay/printing_messenger.h"
+#include "tools/seams/printing_messenger.h"
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/recording_result.h"
-#include "tools/replay/json_format.h"
+#include "tools/seams/json_format.h"
+#include "tools/seams/recording_result.h"
 
-namespace replay {
+namespace seams {
 namespace {
 
 using flutter::EncodableValue;
-using ostrel::test::RecordingResult;
 
 // What an envelope that is not a success held.
 std::string FailureOf(const RecordingResult& result) {
@@ -37,7 +36,14 @@ PrintingMessenger::PrintingMessenger(std::string channel, std::FILE* out)
 
 PrintingMessenger::PrintingMessenger(
     std::string channel, std::function<void(const std::string&)> on_event)
-    : channel_(std::move(channel)), on_event_(std::move(on_event)) {}
+    : first_channel_(channel) {
+  AddChannel(std::move(channel), std::move(on_event));
+}
+
+void PrintingMessenger::AddChannel(
+    std::string channel, std::function<void(const std::string&)> on_event) {
+  channels_[std::move(channel)] = std::move(on_event);
+}
 
 void PrintingMessenger::RecordFault(const std::string& what) const {
   if (fault_.empty()) fault_ = what;
@@ -45,7 +51,8 @@ void PrintingMessenger::RecordFault(const std::string& what) const {
 
 void PrintingMessenger::Send(const std::string& channel, const uint8_t* message,
                              size_t message_size, flutter::BinaryReply) const {
-  if (channel != channel_) {
+  const auto receiver = channels_.find(channel);
+  if (receiver == channels_.end()) {
     RecordFault("a message on the unexpected channel \"" + channel + "\"");
     return;
   }
@@ -73,7 +80,7 @@ void PrintingMessenger::Send(const std::string& channel, const uint8_t* message,
     RecordFault("an event value that has no JSON form");
     return;
   }
-  on_event_(line);
+  receiver->second(line);
 }
 
 void PrintingMessenger::SetMessageHandler(
@@ -87,9 +94,15 @@ void PrintingMessenger::SetMessageHandler(
 
 bool PrintingMessenger::CallMethod(const std::string& method,
                                    std::string* answer) {
-  auto found = handlers_.find(channel_);
+  return CallMethod(first_channel_, method, answer);
+}
+
+bool PrintingMessenger::CallMethod(const std::string& channel,
+                                   const std::string& method,
+                                   std::string* answer) {
+  auto found = handlers_.find(channel);
   if (found == handlers_.end()) {
-    *answer = "nobody handles the channel \"" + channel_ + "\"";
+    *answer = "nobody handles the channel \"" + channel + "\"";
     return false;
   }
   const flutter::StandardMethodCodec& codec =
@@ -118,4 +131,4 @@ bool PrintingMessenger::CallMethod(const std::string& method,
   return replied && decoded && result.succeeded();
 }
 
-}  // namespace replay
+}  // namespace seams

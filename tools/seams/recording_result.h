@@ -1,8 +1,8 @@
 // A method result that keeps every outcome it is handed, in order: what the
 // standard method codec decoded from a response envelope, or what a handler
 // answered.
-#ifndef TESTS_SUPPORT_RECORDING_RESULT_H_
-#define TESTS_SUPPORT_RECORDING_RESULT_H_
+#ifndef TOOLS_SEAMS_RECORDING_RESULT_H_
+#define TOOLS_SEAMS_RECORDING_RESULT_H_
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_result.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrel::test {
+namespace seams {
 
 class RecordingResult : public flutter::MethodResult<flutter::EncodableValue> {
  public:
@@ -53,6 +53,6 @@ std::ostream& operator<<(std::ostream& out, RecordingResult::Kind kind);
 std::ostream& operator<<(std::ostream& out,
                          const RecordingResult::Outcome& outcome);
 
-}  // namespace ostrel::test
+}  // namespace seams
 
-#endif  // TESTS_SUPPORT_RECORDING_RESULT_H_
+#endif  // TOOLS_SEAMS_RECORDING_RESULT_H_

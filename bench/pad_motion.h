@@ -2,13 +2,13 @@
 // player's hands on them. Sticks wander and jitter around their centre,
 // triggers are pulled now and then, the D-pad and the buttons go down and
 // up. Seeded, so every run sees the same stream.
-#ifndef TESTS_NATIVE_SOAK_PAD_MOTION_H_
-#define TESTS_NATIVE_SOAK_PAD_MOTION_H_
+#ifndef BENCH_PAD_MOTION_H_
+#define BENCH_PAD_MOTION_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "tests/native/soak/stream_seams.h"
+#include "bench/stream_seams.h"
 
 namespace ostrel::stream {
 
@@ -69,4 +69,4 @@ class PadMotion {
 
 }  // namespace ostrel::stream
 
-#endif  // TESTS_NATIVE_SOAK_PAD_MOTION_H_
+#endif  // BENCH_PAD_MOTION_H_

@@ -1,7 +1,7 @@
 // The replaced global operator new and delete behind allocation_counter.h.
 // Each block carries its size in a header in front of it, so that delete
 // can count it out again without a sized delete.
-#include "tests/native/soak/allocation_counter.h"
+#include "bench/allocation_counter.h"
 
 #include <cstddef>
 #include <cstdlib>

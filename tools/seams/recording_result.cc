@@ -1,6 +1,6 @@
-#include "tests/support/recording_result.h"
+#include "tools/seams/recording_result.h"
 
-namespace ostrel::test {
+namespace seams {
 namespace {
 
 std::optional<flutter::EncodableValue> Optional(
@@ -66,4 +66,4 @@ std::ostream& operator<<(std::ostream& out,
              << " value=" << (outcome.value ? "set" : "none");
 }
 
-}  // namespace ostrel::test
+}  // namespace seams
