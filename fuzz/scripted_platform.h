@@ -57,6 +57,12 @@ class ScriptedPlatform final : public RawInputApi, public HidParserApi {
                           USHORT link_collection, USAGE* usage_list,
                           ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
                           PCHAR report, ULONG report_length) override;
+  // Scripts hold no data items: every report carries none.
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                               PHIDP_PREPARSED_DATA preparsed) override;
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
+                        ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
+                        PCHAR report, ULONG report_length) override;
 
  private:
   // What the handler should hold for a device it has discovered.

@@ -7,6 +7,7 @@
 
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
+#include "manual_controls/listen_arguments.h"
 #include "manual_controls/sink_stream_handler.h"
 #include "platform/raw_hid_packet.h"
 
@@ -75,7 +76,10 @@ void GamepadHandler::Initialize(flutter::BinaryMessenger* messenger,
   if (channel_ != nullptr) channel_->SetStreamHandler(nullptr);
   channel_ = std::make_unique<flutter::EventChannel<flutter::EncodableValue>>(
       messenger, kChannelName, &flutter::StandardMethodCodec::GetInstance());
-  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(&event_sink_));
+  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(
+      &event_sink_, [this](const flutter::EncodableValue* arguments) {
+        OnListen(arguments);
+      }));
   devices_channel_.Initialize(messenger);
   // Without device notices Windows never tells the window that a pad went
   // away, and whatever it held down would stay down on the Dart side.
@@ -91,23 +95,20 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
   if (decoding_) {
     // A sink that pumps messages has brought the next WM_INPUT here while
     // the kept buffers still hold the packet being decoded.
-    std::vector<BYTE> packet;
-    std::vector<USAGE> usages;
-    return HandlePacket(input, packet_size, packet, usages);
+    Scratch own;
+    return HandlePacket(input, packet_size, own.packet, own);
   }
   std::vector<BYTE> outlier;
   decoding_ = true;
-  const bool handled =
-      HandlePacket(input, packet_size,
-                   packet_size > kLargestKeptPacket ? outlier : packet_buffer_,
-                   usage_scratch_);
+  const bool handled = HandlePacket(
+      input, packet_size,
+      packet_size > kLargestKeptPacket ? outlier : scratch_.packet, scratch_);
   decoding_ = false;
   return handled;
 }
 
 bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
-                                  std::vector<BYTE>& buffer,
-                                  std::vector<USAGE>& usages) {
+                                  std::vector<BYTE>& buffer, Scratch& scratch) {
   // Only the bytes fetched now are ever read: the buffer holds exactly them.
   buffer.resize(packet_size);
   UINT size = packet_size;
@@ -122,6 +123,7 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
   GamepadDevice* device = LookupDevice(packet.header.hDevice);
   if (device == nullptr) return false;
 
+  scratch.data_list.resize(device->layout.data_list_length);
   // Only reports that lie wholly inside the fetched bytes are decoded, however
   // many the header claims.
   for (DWORD i = 0; i < packet.whole_reports; ++i) {
@@ -130,9 +132,9 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
     // its parse is skipped, and nothing else depends on its bytes.
     if (device->repeats.Repeats(report, packet.report_length)) continue;
     ParsedReport values(hid_parser_, device->preparsed(), report,
-                        packet.report_length);
+                        packet.report_length, scratch.data_list);
     const bool changed = DecodeReport(values, device->layout, device->device_id,
-                                      device->state, *this, usages);
+                                      device->state, *this, scratch.usages);
     device->repeats.Decoded(report, packet.report_length, changed);
   }
   return true;
@@ -178,6 +180,10 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
   }
   device->layout = BuildControllerLayout(value_caps, button_list_length);
+  if (device->layout.HasExtendedAxes()) {
+    device->layout.data_list_length =
+        hid_parser_.HidP_MaxDataListLength(HidP_Input, preparsed);
+  }
   device->state = DecodingState(device->layout);
   device->identity = ReadDeviceIdentity(raw_input_, handle, device->layout);
   GamepadDevice& discovered = devices_.Add(std::move(device));
@@ -224,4 +230,31 @@ void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,
                                      bool pressed) {
   if (event_sink_ == nullptr) return;
   event_sink_->Success(button_event_.Set(device_id, key_code, pressed));
+}
+
+void GamepadHandler::SendExtendedAxisEvent(int32_t device_id, int32_t axis_id,
+                                           double value) {
+  if (event_sink_ == nullptr || !extended_) return;
+  event_sink_->Success(axis_event_.Set(device_id, axis_id, value));
+}
+
+void GamepadHandler::SendButtonUsageEvent(int32_t device_id, int32_t button,
+                                          bool pressed) {
+  if (event_sink_ == nullptr) return;
+  if (!extended_) {
+    InputEvents::SendButtonUsageEvent(device_id, button, pressed);
+    return;
+  }
+  event_sink_->Success(extended_button_event_.Set(
+      device_id, MapExtendedButton(button), button, pressed));
+}
+
+void GamepadHandler::OnListen(const flutter::EncodableValue* arguments) {
+  extended_ = AsksForExtendedStream(arguments);
+  if (!extended_) return;
+  // Runs before the listen call's reply goes out; the Dart side has its
+  // handler in place by then, so the held state reaches it first.
+  for (const auto& device : devices_.devices()) {
+    SendHeldState(device->layout, device->state, device->device_id, *this);
+  }
 }

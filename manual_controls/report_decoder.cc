@@ -55,10 +55,52 @@ void SendHatChange(int32_t device_id, int32_t from_direction,
   }
 }
 
+void SendAxis(int32_t device_id, const AxisDescriptor& axis, double value,
+              InputEvents& events) {
+  if (axis.extended) {
+    events.SendExtendedAxisEvent(device_id, axis.axis_id, value);
+  } else {
+    events.SendAxisEvent(device_id, axis.axis_id, value);
+  }
+}
+
+// Calls `away(axis, value)` for every axis usage whose last reported value
+// is away from rest, in discovery order. Descriptors of one usage share its
+// stored value, and the first of them reads it; a usage the device never
+// reported was never heard of.
+template <typename Away>
+void ForEachAxisAwayFromRest(const ControllerLayout& layout,
+                             const DecodingState& state, Away away) {
+  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
+    const AxisDescriptor& axis = layout.axes[i];
+    if (!axis.first_of_usage) continue;
+    const LastRawValue& stored = state.last_raw_values[axis.value_slot];
+    if (!stored.seen) continue;
+    const double value =
+        NormalizeAxisValue(stored.raw, axis, state.centred[i] != 0);
+    if (std::fabs(value) > kAxisChangeThreshold) away(axis, value);
+  }
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    const LastRawValue& stored = state.extended_values[axis.value_slot];
+    if (!stored.seen) continue;
+    const double value = NormalizeAxisValue(
+        stored.raw, axis, axis.centring == Centring::kMidpoint);
+    if (std::fabs(value) > kAxisChangeThreshold) away(axis, value);
+  }
+}
+
 }  // namespace
 
+void InputEvents::SendButtonUsageEvent(int32_t device_id, int32_t button,
+                                       bool pressed) {
+  if (button < 0 || button > 0xFFFF) return;
+  const int32_t key_code = MapButtonUsage(static_cast<USAGE>(button));
+  if (key_code >= 0) SendButtonEvent(device_id, key_code, pressed);
+}
+
 DecodingState::DecodingState(const ControllerLayout& layout)
-    : last_raw_values(layout.value_slots) {
+    : last_raw_values(layout.value_slots),
+      extended_values(layout.extended_axes.size()) {
   centred.reserve(layout.axes.size());
   for (const AxisDescriptor& axis : layout.axes) {
     centred.push_back(axis.centring == Centring::kMidpoint);
@@ -86,6 +128,25 @@ double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis,
       0.0, 1.0);
 }
 
+bool ParsedReport::DataValue(USHORT data_index, ULONG* raw) {
+  if (!data_read_ && !data_list_.empty()) {
+    data_read_ = true;
+    ULONG count = static_cast<ULONG>(data_list_.size());
+    if (hid_parser_.HidP_GetData(HidP_Input, data_list_.data(), &count,
+                                 preparsed_, report_,
+                                 report_length_) == HIDP_STATUS_SUCCESS) {
+      data_count_ = std::min<std::size_t>(count, data_list_.size());
+    }
+  }
+  for (std::size_t i = 0; i < data_count_; ++i) {
+    if (data_list_[i].DataIndex == data_index) {
+      *raw = data_list_[i].RawValue;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
   held.assign(list_length, 0);
   ULONG count = list_length;
@@ -104,6 +165,43 @@ bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
   held.erase(std::unique(held.begin(), held.end()), held.end());
   return true;
 }
+
+namespace {
+
+// One axis's value against what was last reported of it; true when the
+// state changed. `centred` is the axis's flag, which a first sample may set.
+bool DecodeAxisValue(int32_t value, const AxisDescriptor& axis,
+                     int32_t device_id, bool initialized, LastRawValue& stored,
+                     uint8_t& centred, InputEvents& events) {
+  if (!stored.seen) {
+    stored = {true, value};
+    if (axis.centring == Centring::kFirstSampleDecides && centred == 0 &&
+        RestsInTheMiddle(value, axis)) {
+      centred = 1;
+    }
+    if (initialized) {
+      SendAxis(device_id, axis, NormalizeAxisValue(value, axis, centred != 0),
+               events);
+    }
+    return true;
+  }
+  // The same raw value normalises to the same number: nothing moved. Most
+  // reports of a pad at rest end here.
+  if (value == stored.raw) return false;
+  // Measured against the last reported value, not the last sample, so that
+  // a slow drift is reported once it has added up.
+  const double normalized = NormalizeAxisValue(value, axis, centred != 0);
+  if (std::fabs(normalized -
+                NormalizeAxisValue(stored.raw, axis, centred != 0)) <=
+      kAxisChangeThreshold) {
+    return false;
+  }
+  stored.raw = value;
+  if (initialized) SendAxis(device_id, axis, normalized, events);
+  return true;
+}
+
+}  // namespace
 
 template <typename Values>
 bool DecodeAxes(Values& values, const ControllerLayout& layout,
@@ -128,36 +226,18 @@ bool DecodeAxes(Values& values, const ControllerLayout& layout,
       changed = true;
       continue;
     }
-
-    LastRawValue& stored = state.last_raw_values[axis.value_slot];
-    if (!stored.seen) {
-      stored = {true, value};
-      if (axis.centring == Centring::kFirstSampleDecides && !state.centred[i] &&
-          RestsInTheMiddle(value, axis)) {
-        state.centred[i] = true;
-      }
-      if (state.initialized) {
-        events.SendAxisEvent(device_id, axis.axis_id,
-                             NormalizeAxisValue(value, axis, state.centred[i]));
-      }
-      changed = true;
-      continue;
-    }
-    // The same raw value normalises to the same number: nothing moved. Most
-    // reports of a pad at rest end here.
-    if (value == stored.raw) continue;
-    // Measured against the last reported value, not the last sample, so
-    // that a slow drift is reported once it has added up.
-    const bool centred = state.centred[i] != 0;
-    const double normalized = NormalizeAxisValue(value, axis, centred);
-    if (std::fabs(normalized - NormalizeAxisValue(stored.raw, axis, centred)) >
-        kAxisChangeThreshold) {
-      stored.raw = value;
-      if (state.initialized) {
-        events.SendAxisEvent(device_id, axis.axis_id, normalized);
-      }
-      changed = true;
-    }
+    changed |= DecodeAxisValue(value, axis, device_id, state.initialized,
+                               state.last_raw_values[axis.value_slot],
+                               state.centred[i], events);
+  }
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    ULONG raw = 0;
+    if (!values.AxisValue(axis, &raw)) continue;
+    // Their centring is fixed: no first sample decides it.
+    uint8_t centred = axis.centring == Centring::kMidpoint;
+    changed |= DecodeAxisValue(
+        FieldValue(raw, axis), axis, device_id, state.initialized,
+        state.extended_values[axis.value_slot], centred, events);
   }
   return changed;
 }
@@ -171,19 +251,18 @@ bool DecodeButtons(Values& values, const ControllerLayout& layout,
     return false;
   }
   const std::vector<USAGE>& current = held;
+  // Usage 0 is an empty entry, no button.
   if (state.initialized) {
     for (USAGE usage : current) {
-      const int32_t key_code = MapButtonUsage(usage);
-      if (key_code >= 0 && !std::binary_search(state.pressed.begin(),
-                                               state.pressed.end(), usage)) {
-        events.SendButtonEvent(device_id, key_code, true);
+      if (usage != 0 && !std::binary_search(state.pressed.begin(),
+                                            state.pressed.end(), usage)) {
+        events.SendButtonUsageEvent(device_id, usage, true);
       }
     }
     for (USAGE usage : state.pressed) {
-      const int32_t key_code = MapButtonUsage(usage);
-      if (key_code >= 0 &&
+      if (usage != 0 &&
           !std::binary_search(current.begin(), current.end(), usage)) {
-        events.SendButtonEvent(device_id, key_code, false);
+        events.SendButtonUsageEvent(device_id, usage, false);
       }
     }
   }
@@ -226,19 +305,24 @@ void SendReleases(const ControllerLayout& layout, const DecodingState& state,
   if (!state.initialized) return;
   SendHatChange(device_id, state.last_hat_direction, kHatDirectionNone, events);
   for (USAGE usage : state.pressed) {
-    const int32_t key_code = MapButtonUsage(usage);
-    if (key_code >= 0) events.SendButtonEvent(device_id, key_code, false);
+    if (usage != 0) events.SendButtonUsageEvent(device_id, usage, false);
   }
-  // Descriptors of one usage share its stored value, and the first of them
-  // reads it. A usage the device never reported was never heard of.
-  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
-    const AxisDescriptor& axis = layout.axes[i];
-    if (!axis.first_of_usage) continue;
-    const LastRawValue& stored = state.last_raw_values[axis.value_slot];
-    if (!stored.seen) continue;
-    if (std::fabs(NormalizeAxisValue(stored.raw, axis, state.centred[i])) >
-        kAxisChangeThreshold) {
-      events.SendAxisEvent(device_id, axis.axis_id, 0.0);
-    }
+  ForEachAxisAwayFromRest(layout, state,
+                          [&](const AxisDescriptor& axis, double /*value*/) {
+                            SendAxis(device_id, axis, 0.0, events);
+                          });
+}
+
+void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
+                   int32_t device_id, InputEvents& events) {
+  // The first report only set the baseline: nothing is known before it.
+  if (!state.initialized) return;
+  SendHatChange(device_id, kHatDirectionNone, state.last_hat_direction, events);
+  for (USAGE usage : state.pressed) {
+    if (usage != 0) events.SendButtonUsageEvent(device_id, usage, true);
   }
+  ForEachAxisAwayFromRest(layout, state,
+                          [&](const AxisDescriptor& axis, double value) {
+                            SendAxis(device_id, axis, value, events);
+                          });
 }

@@ -5,6 +5,7 @@
 #ifndef MANUAL_CONTROLS_REPORT_DECODER_H_
 #define MANUAL_CONTROLS_REPORT_DECODER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,13 @@ class InputEvents {
                              double value) = 0;
   virtual void SendButtonEvent(int32_t device_id, int32_t key_code,
                                bool pressed) = 0;
+  // An axis that only the extended stream carries; today's stream has none.
+  virtual void SendExtendedAxisEvent(int32_t /*device_id*/, int32_t /*axis_id*/,
+                                     double /*value*/) {}
+  // A button of a button field went down or up, named as ButtonNumber names
+  // it. Today's stream tells only of the buttons that have a key code.
+  virtual void SendButtonUsageEvent(int32_t device_id, int32_t button,
+                                    bool pressed);
 
  protected:
   ~InputEvents() = default;
@@ -48,6 +56,8 @@ struct DecodingState {
 
   // Per value slot of the layout.
   std::vector<LastRawValue> last_raw_values;
+  // Per extended axis of the layout.
+  std::vector<LastRawValue> extended_values;
   // Per axis descriptor: read around the midpoint. Starts as the layout's
   // centring says; a first sample near the midpoint sets it where the
   // layout lets the first sample decide. Never cleared.
@@ -79,15 +89,21 @@ class ReportValues {
 // One report's values as the HID parser reads them.
 class ParsedReport final : public ReportValues {
  public:
+  // `data_list` is room for the report's data items, kept by the caller so
+  // that reading allocates nothing: as many as the layout's data list
+  // length.
   ParsedReport(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
-               BYTE* report, ULONG report_length)
+               BYTE* report, ULONG report_length,
+               std::vector<HIDP_DATA>& data_list)
       : hid_parser_(hid_parser),
         preparsed_(preparsed),
         report_(reinterpret_cast<PCHAR>(report)),
-        report_length_(report_length) {}
+        report_length_(report_length),
+        data_list_(data_list) {}
 
   // Here, so that the decoders' calls go straight to the parser.
   bool AxisValue(const AxisDescriptor& axis, ULONG* raw) override {
+    if (axis.extended) return DataValue(axis.data_index, raw);
     *raw = 0;
     return hid_parser_.HidP_GetUsageValue(
                HidP_Input, axis.usage_page, 0, axis.usage, raw, preparsed_,
@@ -96,10 +112,19 @@ class ParsedReport final : public ReportValues {
   bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) override;
 
  private:
+  // The value of the field with this data index. The report's data items
+  // are read once, at the first extended axis that asks.
+  bool DataValue(USHORT data_index, ULONG* raw);
+
   HidParserApi& hid_parser_;
   const PHIDP_PREPARSED_DATA preparsed_;
   const PCHAR report_;
   const ULONG report_length_;
+  std::vector<HIDP_DATA>& data_list_;
+  bool data_read_ = false;
+  // Items of data_list_ read from this report; 0 also when the report
+  // carries none (another report ID).
+  std::size_t data_count_ = 0;
 };
 
 // The decoders take the values as any ReportValues, or as a ParsedReport,
@@ -146,5 +171,11 @@ extern template bool DecodeReport(ParsedReport&, const ControllerLayout&,
 // buttons by usage, then the axes once per usage in discovery order.
 void SendReleases(const ControllerLayout& layout, const DecodingState& state,
                   int32_t device_id, InputEvents& events);
+
+// What a new listener needs to start from: every D-pad key and button held
+// as "down" and every axis away from rest at its last reported value, in
+// the order of SendReleases. Nothing before the device's first report.
+void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
+                   int32_t device_id, InputEvents& events);
 
 #endif  // MANUAL_CONTROLS_REPORT_DECODER_H_

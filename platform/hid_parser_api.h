@@ -27,6 +27,12 @@ class HidParserApi {
                                   USAGE* usage_list, ULONG* usage_length,
                                   PHIDP_PREPARSED_DATA preparsed, PCHAR report,
                                   ULONG report_length) = 0;
+  virtual ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                                       PHIDP_PREPARSED_DATA preparsed) = 0;
+  virtual NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type,
+                                HIDP_DATA* data_list, ULONG* data_length,
+                                PHIDP_PREPARSED_DATA preparsed, PCHAR report,
+                                ULONG report_length) = 0;
 };
 
 // The binding that the handler uses when its owner names none: hid.dll on

@@ -133,6 +133,15 @@ struct HIDP_VALUE_CAPS {
   };
 };
 
+struct HIDP_DATA {
+  USHORT DataIndex;
+  USHORT Reserved;
+  union {
+    ULONG RawValue;
+    BOOLEAN On;
+  };
+};
+
 struct RID_DEVICE_INFO_MOUSE {
   DWORD dwId;
   DWORD dwNumberOfButtons;

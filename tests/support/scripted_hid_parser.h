@@ -24,6 +24,8 @@ struct ValueField {
   UCHAR report_id = 0;
   USAGE usage_page = 0x01;
   int first_bit = 0;  // where in its first byte the field starts, 0..7
+  // What HidP_GetData names the field by.
+  USHORT data_index = 0;
 };
 
 struct ScriptedDevice {
@@ -87,6 +89,14 @@ class ScriptedHidParser : public HidParserApi {
                           USHORT link_collection, USAGE* usage_list,
                           ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
                           PCHAR report, ULONG report_length) override;
+  // One data item per value field and button slot.
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                               PHIDP_PREPARSED_DATA preparsed) override;
+  // The values of the report's fields, in script order; buttons, which the
+  // real parser lists when held, are left out.
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
+                        ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
+                        PCHAR report, ULONG report_length) override;
 
   // Calls that broke the contract the handler must keep (wrong page, report
   // type, link collection, unzeroed output, unknown preparsed data).
@@ -96,6 +106,7 @@ class ScriptedHidParser : public HidParserApi {
     return button_reports_;
   }
   int value_reads() const { return value_reads_; }
+  int data_reads() const { return data_reads_; }
 
  private:
   ScriptedDevice* Find(PHIDP_PREPARSED_DATA preparsed, const char* call);
@@ -107,6 +118,7 @@ class ScriptedHidParser : public HidParserApi {
   std::vector<std::string> misuse_;
   std::vector<std::vector<BYTE>> button_reports_;
   int value_reads_ = 0;
+  int data_reads_ = 0;
 };
 
 }  // namespace ostrel::test

@@ -131,6 +131,15 @@ class EmptyDeviceHidParser : public HidParserApi {
     *length = 0;
     return HIDP_STATUS_SUCCESS;
   }
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE,
+                               PHIDP_PREPARSED_DATA) override {
+    return 0;
+  }
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE, HIDP_DATA*, ULONG* length,
+                        PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
+    *length = 0;
+    return HIDP_STATUS_SUCCESS;
+  }
 };
 
 // The DefWindowProcW calls made by the shell's own code (the stand-in DLL
