@@ -30,13 +30,14 @@ DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
   for (const AxisDescriptor& axis : layout.axes) {
     if (axis.is_hat) {
       identity.has_hat = true;
-      continue;
+    } else if (std::find(identity.axes.begin(), identity.axes.end(),
+                         axis.axis_id) == identity.axes.end()) {
+      identity.axes.push_back(axis.axis_id);
     }
-    std::vector<int32_t>& ids =
-        axis.extended ? identity.extended_axes : identity.axes;
-    if (std::find(ids.begin(), ids.end(), axis.axis_id) == ids.end()) {
-      ids.push_back(axis.axis_id);
-    }
+  }
+  // Each has an id of its own.
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    identity.extended_axes.push_back(axis.axis_id);
   }
   identity.max_buttons = static_cast<int32_t>(
       std::min<ULONG>(layout.button_list_length, INT32_MAX));
