@@ -308,6 +308,34 @@ TEST_F(ExtendedStreamTest, RemovalReleasesWhatOnlyTheExtendedStreamTold) {
               ElementsAre(Up(0, 97, 2), Up(0, -1, 20), Axis(0, 32, 0.0)));
 }
 
+// Button 13 of device 0 pressed: a fifth entry, "button", in key order.
+constexpr uint8_t kButton13Down[] = {
+    0x00,                                                   // success envelope
+    0x0D, 0x05,                                             // map, 5 entries
+    0x07, 0x06, 'a',  'c',  't',  'i', 'o', 'n',            // "action"
+    0x07, 0x04, 'd',  'o',  'w',  'n',                      // "down"
+    0x07, 0x06, 'b',  'u',  't',  't', 'o', 'n',            // "button"
+    0x03, 0x0D, 0x00, 0x00, 0x00,                           // int32 13
+    0x07, 0x08, 'd',  'e',  'v',  'i', 'c', 'e', 'I', 'd',  // "deviceId"
+    0x03, 0x00, 0x00, 0x00, 0x00,                           // int32 0
+    0x07, 0x07, 'k',  'e',  'y',  'C', 'o', 'd', 'e',       // "keyCode"
+    0x03, 0xC8, 0x00, 0x00, 0x00,                           // int32 200
+    0x07, 0x06, 'm',  'e',  't',  'h', 'o', 'd',            // "method"
+    0x07, 0x0D, 'o',  'n',  'B',  'u', 't', 't', 'o', 'n', 'E', 'v', 'e', 'n',
+    't',  // "onButtonEvent"
+};
+static_assert(sizeof(kButton13Down) == 82, "no padding: no doubles");
+
+TEST_F(ExtendedStreamTest, ButtonEventBytes) {
+  const HANDLE pad = AddPad();
+  ASSERT_TRUE(dart.ListenExtended().success);
+  messenger.ClearSent();
+  ASSERT_TRUE(SendPad(pad, {128, 128, 0, 128, 128, 0, 8, {13}}));
+  ASSERT_EQ(messenger.sent().size(), 1u);
+  EXPECT_THAT(messenger.sent()[0].bytes, ElementsAreArray(kButton13Down));
+  messenger.ClearSent();
+}
+
 // ------------------------------------------------------------- held state
 
 // The pad's first report holds buttons 1 and 13, the hat right, X at its
