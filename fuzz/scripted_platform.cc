@@ -266,6 +266,35 @@ NTSTATUS ScriptedPlatform::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
   return StatusOf(discovery().value_caps_status);
 }
 
+NTSTATUS ScriptedPlatform::HidP_GetButtonCaps(HIDP_REPORT_TYPE,
+                                              HIDP_BUTTON_CAPS*,
+                                              USHORT* button_caps_length,
+                                              PHIDP_PREPARSED_DATA preparsed) {
+  CheckDiscoveryData(preparsed);
+  *button_caps_length = 0;
+  return HIDP_STATUS_INVALID_PREPARSED_DATA;
+}
+
+NTSTATUS ScriptedPlatform::HidP_InitializeReportForID(HIDP_REPORT_TYPE, UCHAR,
+                                                      PHIDP_PREPARSED_DATA,
+                                                      PCHAR, ULONG) {
+  return HIDP_STATUS_INVALID_PREPARSED_DATA;
+}
+
+NTSTATUS ScriptedPlatform::HidP_SetUsageValue(HIDP_REPORT_TYPE, USAGE, USHORT,
+                                              USAGE, ULONG,
+                                              PHIDP_PREPARSED_DATA, PCHAR,
+                                              ULONG) {
+  return HIDP_STATUS_INVALID_PREPARSED_DATA;
+}
+
+NTSTATUS ScriptedPlatform::HidP_SetUsages(HIDP_REPORT_TYPE, USAGE, USHORT,
+                                          USAGE*, ULONG* usage_length,
+                                          PHIDP_PREPARSED_DATA, PCHAR, ULONG) {
+  *usage_length = 0;
+  return HIDP_STATUS_INVALID_PREPARSED_DATA;
+}
+
 ULONG ScriptedPlatform::HidP_MaxUsageListLength(
     HIDP_REPORT_TYPE report_type, USAGE usage_page,
     PHIDP_PREPARSED_DATA preparsed) {

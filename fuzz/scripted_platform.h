@@ -46,6 +46,10 @@ class ScriptedPlatform final : public RawInputApi, public HidParserApi {
                              HIDP_VALUE_CAPS* value_caps,
                              USHORT* value_caps_length,
                              PHIDP_PREPARSED_DATA preparsed) override;
+  NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE report_type,
+                              HIDP_BUTTON_CAPS* button_caps,
+                              USHORT* button_caps_length,
+                              PHIDP_PREPARSED_DATA preparsed) override;
   ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
                                 PHIDP_PREPARSED_DATA preparsed) override;
   NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
@@ -63,6 +67,22 @@ class ScriptedPlatform final : public RawInputApi, public HidParserApi {
   NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
                         ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
                         PCHAR report, ULONG report_length) override;
+  // The script's devices have no report length, so the handler never asks
+  // where their fields lie; answered anyway, these say "nowhere known", and
+  // every report is compared whole.
+  NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
+                                      UCHAR report_id,
+                                      PHIDP_PREPARSED_DATA preparsed,
+                                      PCHAR report,
+                                      ULONG report_length) override;
+  NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                              USHORT link_collection, USAGE usage,
+                              ULONG usage_value, PHIDP_PREPARSED_DATA preparsed,
+                              PCHAR report, ULONG report_length) override;
+  NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                          USHORT link_collection, USAGE* usage_list,
+                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+                          PCHAR report, ULONG report_length) override;
 
  private:
   // What the handler should hold for a device it has discovered.

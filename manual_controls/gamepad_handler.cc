@@ -8,6 +8,7 @@
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
 #include "manual_controls/listen_arguments.h"
+#include "manual_controls/report_field_mask.h"
 #include "manual_controls/sink_stream_handler.h"
 #include "platform/raw_hid_packet.h"
 
@@ -185,6 +186,8 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
         hid_parser_.HidP_MaxDataListLength(HidP_Input, preparsed);
   }
   device->state = DecodingState(device->layout);
+  device->repeats.UseMasks(
+      BuildReportFieldMasks(hid_parser_, preparsed, caps, value_caps));
   device->identity = ReadDeviceIdentity(raw_input_, handle, device->layout);
   GamepadDevice& discovered = devices_.Add(std::move(device));
   AnnounceDevice(discovered);  // identity hook

@@ -2,23 +2,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // A word at a time, through fixed-size copies that the compiler turns into
 // plain loads and stores: for a report of a few dozen bytes, calling the C
 // runtime's memcmp and memcpy (Wine's msvcrt, for one) costs more than the
-// work, and most reports differ from the kept one within the first word.
+// work.
 using Word = std::uint64_t;
+
+Word LoadWord(const BYTE* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof(Word));
+  return word;
+}
 
 bool SameBytes(const BYTE* a, const BYTE* b, std::size_t length) {
   std::size_t i = 0;
   for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
-    Word x;
-    Word y;
-    std::memcpy(&x, a + i, sizeof(Word));
-    std::memcpy(&y, b + i, sizeof(Word));
-    if (x != y) return false;
+    if (LoadWord(a + i) != LoadWord(b + i)) return false;
   }
   for (; i < length; ++i) {
     if (a[i] != b[i]) return false;
@@ -26,11 +29,24 @@ bool SameBytes(const BYTE* a, const BYTE* b, std::size_t length) {
   return true;
 }
 
+bool SameMaskedBytes(const BYTE* a, const BYTE* b, const BYTE* mask,
+                     std::size_t length) {
+  std::size_t i = 0;
+  for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
+    if (((LoadWord(a + i) ^ LoadWord(b + i)) & LoadWord(mask + i)) != 0) {
+      return false;
+    }
+  }
+  for (; i < length; ++i) {
+    if (((a[i] ^ b[i]) & mask[i]) != 0) return false;
+  }
+  return true;
+}
+
 void CopyBytes(BYTE* to, const BYTE* from, std::size_t length) {
   std::size_t i = 0;
   for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, from + i, sizeof(Word));
+    const Word word = LoadWord(from + i);
     std::memcpy(to + i, &word, sizeof(Word));
   }
   for (; i < length; ++i) to[i] = from[i];
@@ -38,12 +54,29 @@ void CopyBytes(BYTE* to, const BYTE* from, std::size_t length) {
 
 }  // namespace
 
+void ReportRepeats::UseMasks(std::vector<ReportFieldMask> masks) {
+  masks_ = std::move(masks);
+  valid_ = 0;
+  next_ = 0;
+}
+
+const std::vector<BYTE>* ReportRepeats::MaskFor(BYTE report_id) const {
+  for (const ReportFieldMask& mask : masks_) {
+    if (mask.report_id == report_id) return &mask.bits;
+  }
+  return nullptr;
+}
+
 bool ReportRepeats::Repeats(const BYTE* report, ULONG length) const {
   for (std::size_t i = 0; i < valid_; ++i) {
-    const std::vector<BYTE>& kept = kept_[i];
-    if (kept.size() == length && SameBytes(report, kept.data(), length)) {
-      return true;
+    const Kept& kept = kept_[i];
+    if (kept.bytes.size() != length || kept.bytes[0] != report[0]) continue;
+    // A mask as long as the report: one of another length is compared whole.
+    if (kept.mask != nullptr) {
+      return SameMaskedBytes(report, kept.bytes.data(), kept.mask->data(),
+                             length);
     }
+    return SameBytes(report, kept.bytes.data(), length);
   }
   return false;
 }
@@ -56,7 +89,7 @@ void ReportRepeats::Decoded(const BYTE* report, ULONG length,
   }
   // The kept report of its ID, else a free place, else the next in turn.
   std::size_t slot = 0;
-  while (slot < valid_ && kept_[slot][0] != report[0]) ++slot;
+  while (slot < valid_ && kept_[slot].bytes[0] != report[0]) ++slot;
   if (slot == valid_) {
     if (valid_ < kKept) {
       ++valid_;
@@ -65,7 +98,9 @@ void ReportRepeats::Decoded(const BYTE* report, ULONG length,
       next_ = (next_ + 1) % kKept;
     }
   }
-  // resize() keeps the capacity: steady input allocates nothing.
-  kept_[slot].resize(length);
-  CopyBytes(kept_[slot].data(), report, length);
+  Kept& kept = kept_[slot];
+  kept.bytes.resize(length);
+  CopyBytes(kept.bytes.data(), report, length);
+  const std::vector<BYTE>* mask = MaskFor(report[0]);
+  kept.mask = mask != nullptr && mask->size() == length ? mask : nullptr;
 }

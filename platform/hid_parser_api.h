@@ -14,6 +14,10 @@ class HidParserApi {
                                      HIDP_VALUE_CAPS* value_caps,
                                      USHORT* value_caps_length,
                                      PHIDP_PREPARSED_DATA preparsed) = 0;
+  virtual NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE report_type,
+                                      HIDP_BUTTON_CAPS* button_caps,
+                                      USHORT* button_caps_length,
+                                      PHIDP_PREPARSED_DATA preparsed) = 0;
   virtual ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type,
                                         USAGE usage_page,
                                         PHIDP_PREPARSED_DATA preparsed) = 0;
@@ -33,6 +37,23 @@ class HidParserApi {
                                 HIDP_DATA* data_list, ULONG* data_length,
                                 PHIDP_PREPARSED_DATA preparsed, PCHAR report,
                                 ULONG report_length) = 0;
+  // Discovery writes fields into a blank report to learn which bits of a
+  // report the handler's reads depend on.
+  virtual NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
+                                              UCHAR report_id,
+                                              PHIDP_PREPARSED_DATA preparsed,
+                                              PCHAR report,
+                                              ULONG report_length) = 0;
+  virtual NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE report_type,
+                                      USAGE usage_page, USHORT link_collection,
+                                      USAGE usage, ULONG usage_value,
+                                      PHIDP_PREPARSED_DATA preparsed,
+                                      PCHAR report, ULONG report_length) = 0;
+  virtual NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE report_type,
+                                  USAGE usage_page, USHORT link_collection,
+                                  USAGE* usage_list, ULONG* usage_length,
+                                  PHIDP_PREPARSED_DATA preparsed, PCHAR report,
+                                  ULONG report_length) = 0;
 };
 
 // The binding that the handler uses when its owner names none: hid.dll on

@@ -33,6 +33,11 @@ class NullHidParserApi final : public HidParserApi {
     if (length != nullptr) *length = 0;
     return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
+  NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE, HIDP_BUTTON_CAPS*,
+                              USHORT* length, PHIDP_PREPARSED_DATA) override {
+    if (length != nullptr) *length = 0;
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
   ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE, USAGE,
                                 PHIDP_PREPARSED_DATA) override {
     return 0;
@@ -54,6 +59,21 @@ class NullHidParserApi final : public HidParserApi {
   NTSTATUS HidP_GetData(HIDP_REPORT_TYPE, HIDP_DATA*, ULONG* length,
                         PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
     if (length != nullptr) *length = 0;
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE, UCHAR,
+                                      PHIDP_PREPARSED_DATA, PCHAR,
+                                      ULONG) override {
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE, ULONG,
+                              PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE*,
+                          ULONG* length, PHIDP_PREPARSED_DATA, PCHAR,
+                          ULONG) override {
+    *length = 0;
     return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
 };

@@ -16,6 +16,13 @@ class WindowsHidParserApi final : public HidParserApi {
     return ::HidP_GetValueCaps(report_type, value_caps, value_caps_length,
                                preparsed);
   }
+  NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE report_type,
+                              HIDP_BUTTON_CAPS* button_caps,
+                              USHORT* button_caps_length,
+                              PHIDP_PREPARSED_DATA preparsed) override {
+    return ::HidP_GetButtonCaps(report_type, button_caps, button_caps_length,
+                                preparsed);
+  }
   ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
                                 PHIDP_PREPARSED_DATA preparsed) override {
     return ::HidP_MaxUsageListLength(report_type, usage_page, preparsed);
@@ -45,6 +52,29 @@ class WindowsHidParserApi final : public HidParserApi {
                         PCHAR report, ULONG report_length) override {
     return ::HidP_GetData(report_type, data_list, data_length, preparsed,
                           report, report_length);
+  }
+  NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
+                                      UCHAR report_id,
+                                      PHIDP_PREPARSED_DATA preparsed,
+                                      PCHAR report,
+                                      ULONG report_length) override {
+    return ::HidP_InitializeReportForID(report_type, report_id, preparsed,
+                                        report, report_length);
+  }
+  NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                              USHORT link_collection, USAGE usage,
+                              ULONG usage_value, PHIDP_PREPARSED_DATA preparsed,
+                              PCHAR report, ULONG report_length) override {
+    return ::HidP_SetUsageValue(report_type, usage_page, link_collection, usage,
+                                usage_value, preparsed, report, report_length);
+  }
+  NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                          USHORT link_collection, USAGE* usage_list,
+                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+                          PCHAR report, ULONG report_length) override {
+    return ::HidP_SetUsages(report_type, usage_page, link_collection,
+                            usage_list, usage_length, preparsed, report,
+                            report_length);
   }
 };
 

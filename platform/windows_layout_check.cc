@@ -29,6 +29,20 @@ static_assert(offsetof(HIDP_VALUE_CAPS, Range.UsageMax) == 58,
               "HIDP_VALUE_CAPS");
 static_assert(offsetof(HIDP_VALUE_CAPS, NotRange.Usage) == 56,
               "HIDP_VALUE_CAPS");
+static_assert(sizeof(HIDP_BUTTON_CAPS) == 72, "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, ReportID) == 2, "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, BitField) == 4, "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, IsRange) == 12, "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, Range.UsageMin) == 56,
+              "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, LinkCollection) == 6,
+              "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, Range.UsageMax) == 58,
+              "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_BUTTON_CAPS, NotRange.Usage) == 56,
+              "HIDP_BUTTON_CAPS");
+static_assert(offsetof(HIDP_VALUE_CAPS, LinkCollection) == 6,
+              "HIDP_VALUE_CAPS");
 static_assert(sizeof(RID_DEVICE_INFO) == 32, "RID_DEVICE_INFO");
 static_assert(offsetof(RID_DEVICE_INFO, hid) == 8, "RID_DEVICE_INFO");
 static_assert(offsetof(RID_DEVICE_INFO_HID, dwVersionNumber) == 8,

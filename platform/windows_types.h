@@ -142,6 +142,43 @@ struct HIDP_DATA {
   };
 };
 
+struct HIDP_BUTTON_CAPS {
+  USAGE UsagePage;
+  UCHAR ReportID;
+  BOOLEAN IsAlias;
+  USHORT BitField;
+  USHORT LinkCollection;
+  USAGE LinkUsage;
+  USAGE LinkUsagePage;
+  BOOLEAN IsRange;
+  BOOLEAN IsStringRange;
+  BOOLEAN IsDesignatorRange;
+  BOOLEAN IsAbsolute;
+  ULONG Reserved[10];
+  union {
+    struct {
+      USAGE UsageMin;
+      USAGE UsageMax;
+      USHORT StringMin;
+      USHORT StringMax;
+      USHORT DesignatorMin;
+      USHORT DesignatorMax;
+      USHORT DataIndexMin;
+      USHORT DataIndexMax;
+    } Range;
+    struct {
+      USAGE Usage;
+      USAGE Reserved1;
+      USHORT StringIndex;
+      USHORT Reserved2;
+      USHORT DesignatorIndex;
+      USHORT Reserved3;
+      USHORT DataIndex;
+      USHORT Reserved4;
+    } NotRange;
+  };
+};
+
 struct RID_DEVICE_INFO_MOUSE {
   DWORD dwId;
   DWORD dwNumberOfButtons;

@@ -17,6 +17,18 @@ ULONG ReadBits(const BYTE* bytes, int first_bit, int bits) {
       bits >= 32 ? window : window & ((std::uint64_t{1} << bits) - 1));
 }
 
+void WriteBits(BYTE* bytes, int first_bit, int bits, ULONG value) {
+  for (int i = 0; i < bits; ++i) {
+    const int bit = first_bit + i;
+    const auto flag = static_cast<BYTE>(1u << (bit % 8));
+    if (i < 32 && ((value >> i) & 1u) != 0) {
+      bytes[bit / 8] = static_cast<BYTE>(bytes[bit / 8] | flag);
+    } else {
+      bytes[bit / 8] = static_cast<BYTE>(bytes[bit / 8] & ~flag);
+    }
+  }
+}
+
 std::size_t BytesSpanned(int first_bit, std::size_t bits) {
   return (static_cast<std::size_t>(first_bit) + bits + 7) / 8;
 }
@@ -60,6 +72,19 @@ HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
   caps.LogicalMin = min;
   caps.LogicalMax = max;
   caps.NotRange.Usage = usage;
+  return caps;
+}
+
+HIDP_BUTTON_CAPS ButtonRangeCap(USAGE first, USAGE last, UCHAR report_id,
+                                USAGE page) {
+  HIDP_BUTTON_CAPS caps{};
+  caps.UsagePage = page;
+  caps.ReportID = report_id;
+  caps.BitField = 0x02;  // Data, Variable, Absolute
+  caps.IsAbsolute = 1;
+  caps.IsRange = 1;
+  caps.Range.UsageMin = first;
+  caps.Range.UsageMax = last;
   return caps;
 }
 
@@ -146,6 +171,28 @@ NTSTATUS ScriptedHidParser::HidP_GetValueCaps(HIDP_REPORT_TYPE report_type,
   std::copy_n(device->value_caps.begin(), filled, value_caps);
   *value_caps_length = static_cast<USHORT>(filled);
   return device->value_caps_status;
+}
+
+NTSTATUS ScriptedHidParser::HidP_GetButtonCaps(HIDP_REPORT_TYPE report_type,
+                                               HIDP_BUTTON_CAPS* button_caps,
+                                               USHORT* button_caps_length,
+                                               PHIDP_PREPARSED_DATA preparsed) {
+  constexpr char kCall[] = "HidP_GetButtonCaps";
+  ScriptedDevice* device = Find(preparsed, kCall);
+  if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  if (checked_) Check(report_type == HidP_Input, kCall, "report type");
+  const std::vector<HIDP_BUTTON_CAPS>& listed = device->button_caps_list;
+  if (listed.size() != device->button_caps) {
+    *button_caps_length = 0;
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  if (*button_caps_length < listed.size()) {
+    *button_caps_length = static_cast<USHORT>(listed.size());
+    return HIDP_STATUS_BUFFER_TOO_SMALL;
+  }
+  std::copy(listed.begin(), listed.end(), button_caps);
+  *button_caps_length = static_cast<USHORT>(listed.size());
+  return HIDP_STATUS_SUCCESS;
 }
 
 ULONG ScriptedHidParser::HidP_MaxUsageListLength(
@@ -236,6 +283,82 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
     usage_list[count++] = usage;
   }
   *usage_length = count;
+  return HIDP_STATUS_SUCCESS;
+}
+
+NTSTATUS ScriptedHidParser::HidP_InitializeReportForID(
+    HIDP_REPORT_TYPE report_type, UCHAR report_id,
+    PHIDP_PREPARSED_DATA preparsed, PCHAR report, ULONG report_length) {
+  constexpr char kCall[] = "HidP_InitializeReportForID";
+  ScriptedDevice* device = Find(preparsed, kCall);
+  if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  if (checked_) Check(report_type == HidP_Input, kCall, "report type");
+  if (report_length == 0 || report_length != device->input_report_length) {
+    return HIDP_STATUS_INVALID_REPORT_LENGTH;
+  }
+  std::fill_n(report, report_length, char{0});
+  report[0] = static_cast<char>(report_id);
+  return HIDP_STATUS_SUCCESS;
+}
+
+NTSTATUS ScriptedHidParser::HidP_SetUsageValue(
+    HIDP_REPORT_TYPE report_type, USAGE usage_page, USHORT /*link_collection*/,
+    USAGE usage, ULONG usage_value, PHIDP_PREPARSED_DATA preparsed,
+    PCHAR report, ULONG report_length) {
+  constexpr char kCall[] = "HidP_SetUsageValue";
+  ScriptedDevice* device = Find(preparsed, kCall);
+  if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  if (checked_) Check(report_type == HidP_Input, kCall, "report type");
+  auto* bytes = reinterpret_cast<BYTE*>(report);
+  NTSTATUS status = HIDP_STATUS_USAGE_NOT_FOUND;
+  for (const ValueField& field : device->values) {
+    if (field.usage_page != usage_page || field.usage != usage) continue;
+    if (field.report_id != bytes[0]) {
+      status = HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+      continue;
+    }
+    if (field.offset + BytesSpanned(field.first_bit,
+                                    static_cast<std::size_t>(field.bits)) >
+        report_length) {
+      return HIDP_STATUS_INVALID_REPORT_LENGTH;
+    }
+    WriteBits(bytes + field.offset, field.first_bit, field.bits, usage_value);
+    return HIDP_STATUS_SUCCESS;
+  }
+  return status;
+}
+
+NTSTATUS ScriptedHidParser::HidP_SetUsages(
+    HIDP_REPORT_TYPE report_type, USAGE usage_page, USHORT /*link_collection*/,
+    USAGE* usage_list, ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+    PCHAR report, ULONG report_length) {
+  constexpr char kCall[] = "HidP_SetUsages";
+  ScriptedDevice* device = Find(preparsed, kCall);
+  if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  if (checked_) Check(report_type == HidP_Input, kCall, "report type");
+  auto* bytes = reinterpret_cast<BYTE*>(report);
+  const ULONG count = *usage_length;
+  *usage_length = 0;
+  if (usage_page != 0x09 || !device->button_bits) {
+    return HIDP_STATUS_USAGE_NOT_FOUND;
+  }
+  if (bytes[0] != device->button_report_id) {
+    return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  }
+  if (device->button_offset +
+          BytesSpanned(device->button_first_bit, device->button_slots) >
+      report_length) {
+    return HIDP_STATUS_INVALID_REPORT_LENGTH;
+  }
+  for (ULONG k = 0; k < count; ++k) {
+    const USAGE usage = usage_list[k];
+    if (usage == 0 || usage > device->button_slots) {
+      return HIDP_STATUS_USAGE_NOT_FOUND;
+    }
+    WriteBits(bytes + device->button_offset,
+              device->button_first_bit + usage - 1, 1, 1);
+    *usage_length = k + 1;
+  }
   return HIDP_STATUS_SUCCESS;
 }
 

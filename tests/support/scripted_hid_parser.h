@@ -37,6 +37,9 @@ struct ScriptedDevice {
   std::optional<std::size_t> value_caps_filled;
   NTSTATUS value_caps_status = HIDP_STATUS_SUCCESS;
   USHORT button_caps = 0;  // NumberInputButtonCaps
+  // What HidP_GetButtonCaps hands out; a device that counts button caps
+  // but lists none refuses the call.
+  std::vector<HIDP_BUTTON_CAPS> button_caps_list;
   ULONG max_usage_list_length = 0;
   // InputReportByteLength; when set, shorter reports are refused whole.
   USHORT input_report_length = 0;
@@ -53,6 +56,9 @@ struct ScriptedDevice {
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
                          USAGE page = 0x01);
+// A cap for buttons `first` to `last`, each a bit of its own.
+HIDP_BUTTON_CAPS ButtonRangeCap(USAGE first, USAGE last, UCHAR report_id = 0,
+                                USAGE page = 0x09);
 HIDP_VALUE_CAPS RangeCap(USAGE first, USAGE last, LONG min, LONG max,
                          USHORT bits, USAGE page = 0x01);
 
@@ -78,6 +84,10 @@ class ScriptedHidParser : public HidParserApi {
                              HIDP_VALUE_CAPS* value_caps,
                              USHORT* value_caps_length,
                              PHIDP_PREPARSED_DATA preparsed) override;
+  NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE report_type,
+                              HIDP_BUTTON_CAPS* button_caps,
+                              USHORT* button_caps_length,
+                              PHIDP_PREPARSED_DATA preparsed) override;
   ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE report_type, USAGE usage_page,
                                 PHIDP_PREPARSED_DATA preparsed) override;
   NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
@@ -97,6 +107,22 @@ class ScriptedHidParser : public HidParserApi {
   NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
                         ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
                         PCHAR report, ULONG report_length) override;
+  // A blank report is all zeros after its ID: the scripted fields have no
+  // null values.
+  NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
+                                      UCHAR report_id,
+                                      PHIDP_PREPARSED_DATA preparsed,
+                                      PCHAR report,
+                                      ULONG report_length) override;
+  NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                              USHORT link_collection, USAGE usage,
+                              ULONG usage_value, PHIDP_PREPARSED_DATA preparsed,
+                              PCHAR report, ULONG report_length) override;
+  // Sets the listed buttons in a report with a bit per button.
+  NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE report_type, USAGE usage_page,
+                          USHORT link_collection, USAGE* usage_list,
+                          ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
+                          PCHAR report, ULONG report_length) override;
 
   // Calls that broke the contract the handler must keep (wrong page, report
   // type, link collection, unzeroed output, unknown preparsed data).

@@ -16,7 +16,8 @@ static_assert(
         HIDP_STATUS_USAGE_NOT_FOUND == static_cast<NTSTATUS>(0xC0110004u) &&
         HIDP_STATUS_BUFFER_TOO_SMALL == static_cast<NTSTATUS>(0xC0110007u) &&
         HIDP_STATUS_INCOMPATIBLE_REPORT_ID ==
-            static_cast<NTSTATUS>(0xC011000Au),
+            static_cast<NTSTATUS>(0xC011000Au) &&
+        HIDP_STATUS_DATA_INDEX_NOT_FOUND == static_cast<NTSTATUS>(0xC011000Du),
     "HID parser statuses");
 
 #else  // !_WIN32
@@ -31,6 +32,8 @@ constexpr NTSTATUS HIDP_STATUS_BUFFER_TOO_SMALL =
     static_cast<NTSTATUS>(0xC0110007u);
 constexpr NTSTATUS HIDP_STATUS_INCOMPATIBLE_REPORT_ID =
     static_cast<NTSTATUS>(0xC011000Au);
+constexpr NTSTATUS HIDP_STATUS_DATA_INDEX_NOT_FOUND =
+    static_cast<NTSTATUS>(0xC011000Du);
 
 #endif  // _WIN32
 

@@ -36,6 +36,44 @@ ScriptedDevice SeesawPad() {
   return pad;
 }
 
+// Report 1: [1] X; [2] buttons 1 and 2 in bits 0 and 1, and a vendor-defined
+// counter in bits 2 to 7, as a DualShock 4 packs its last buttons beside its
+// report counter; [3] a vendor-defined byte.
+ScriptedDevice CounterPad() {
+  ScriptedDevice pad;
+  pad.input_report_length = 4;
+  HIDP_VALUE_CAPS x = ValueCap(0x30, 0, 255, 8);
+  HIDP_VALUE_CAPS counter = ValueCap(0x20, 0, 63, 6, 0xFF00);
+  HIDP_VALUE_CAPS vendor = ValueCap(0x21, 0, 255, 8, 0xFF00);
+  for (HIDP_VALUE_CAPS* caps : {&x, &counter, &vendor}) caps->ReportID = 1;
+  pad.value_caps = {x, counter, vendor};
+  pad.values = {{0x30, 1, 8, 1},
+                {0x20, 2, 6, 1, 0xFF00, /*first_bit=*/2},
+                {0x21, 3, 8, 1, 0xFF00}};
+  pad.button_caps_list = {ButtonRangeCap(1, 2, /*report_id=*/1)};
+  pad.button_caps = 1;
+  pad.max_usage_list_length = 2;
+  pad.button_report_id = 1;
+  pad.button_offset = 2;
+  pad.button_slots = 2;
+  pad.button_bits = true;
+  return pad;
+}
+
+// The same pad where the parser cannot tell where its buttons lie.
+ScriptedDevice CounterPadWithoutButtonCaps() {
+  ScriptedDevice pad = CounterPad();
+  pad.button_caps_list.clear();
+  return pad;
+}
+
+// The same pad whose buttons are an array of indices.
+ScriptedDevice CounterPadWithButtonArray() {
+  ScriptedDevice pad = CounterPad();
+  pad.button_caps_list[0].BitField = 0x00;  // Data, Array, Absolute
+  return pad;
+}
+
 struct RepeatCase {
   std::string name;
   ScriptedDevice (*pad)();
@@ -79,7 +117,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 200}, {0, 200}, {0, 200}},
                    {Axis(0, 0, Centred(200)), Axis(0, 0, -56 / 127.0),
                     Axis(0, 0, Centred(200)), Axis(0, 0, -56 / 127.0)},
-                   3 * 2}),
+                   3 * 2},
+        // The baseline, then one parse that changes nothing; after that the
+        // counter and the vendor byte may move as they like.
+        RepeatCase{"reports that differ only in vendor-defined bits",
+                   CounterPad,
+                   {{1, 100, 0x04, 7},
+                    {1, 100, 0x08, 8},
+                    {1, 100, 0x0C, 9},
+                    {1, 100, 0xFC, 10}},
+                   {},
+                   2},
+        RepeatCase{"a button beside the counter is read",
+                   CounterPad,
+                   {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 100, 0x0A, 0}},
+                   {Down(0, 97)},
+                   3},
+        RepeatCase{"the axis is read",
+                   CounterPad,
+                   {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 101, 0x0C, 0}},
+                   {Axis(0, 0, Centred(101))},
+                   3},
+        RepeatCase{"fields the parser cannot place: whole reports compared",
+                   CounterPadWithoutButtonCaps,
+                   {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 100, 0x0C, 0}},
+                   {},
+                   3},
+        RepeatCase{"an array of button indices: whole reports compared",
+                   CounterPadWithButtonArray,
+                   {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 100, 0x0C, 0}},
+                   {},
+                   3}),
     CaseName());
 
 // The rule on its own: a report is a repeat while nothing has changed since

@@ -33,7 +33,11 @@ std::vector<BYTE> LayoutHidParser::Add(const ReportLayout& layout) {
          field.usage_page, static_cast<int>(field.bit_offset % 8), data_index});
     ++data_index;
   }
-  device.button_caps = layout.button_count != 0 ? 1 : 0;
+  if (layout.button_count != 0) {
+    device.button_caps_list = {test::ButtonRangeCap(
+        1, static_cast<USAGE>(layout.button_count), layout.report_id)};
+  }
+  device.button_caps = static_cast<USHORT>(device.button_caps_list.size());
   device.max_usage_list_length = layout.button_count;
   device.button_report_id = layout.report_id;
   device.button_offset = layout.buttons_bit_offset / 8;

@@ -117,6 +117,11 @@ class EmptyDeviceHidParser : public HidParserApi {
     *length = 0;
     return HIDP_STATUS_SUCCESS;
   }
+  NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE, HIDP_BUTTON_CAPS*,
+                              USHORT* length, PHIDP_PREPARSED_DATA) override {
+    *length = 0;
+    return HIDP_STATUS_SUCCESS;
+  }
   ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE, USAGE,
                                 PHIDP_PREPARSED_DATA) override {
     return 0;
@@ -139,6 +144,21 @@ class EmptyDeviceHidParser : public HidParserApi {
                         PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
     *length = 0;
     return HIDP_STATUS_SUCCESS;
+  }
+  NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE, UCHAR,
+                                      PHIDP_PREPARSED_DATA, PCHAR,
+                                      ULONG) override {
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  NTSTATUS HidP_SetUsageValue(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE, ULONG,
+                              PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
+  NTSTATUS HidP_SetUsages(HIDP_REPORT_TYPE, USAGE, USHORT, USAGE*,
+                          ULONG* length, PHIDP_PREPARSED_DATA, PCHAR,
+                          ULONG) override {
+    *length = 0;
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
 };
 
