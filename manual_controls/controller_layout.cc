@@ -1,6 +1,8 @@
 #include "manual_controls/controller_layout.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 
 namespace {
 
@@ -155,4 +157,34 @@ ControllerLayout BuildControllerLayout(
   layout.value_slots = AssignValueSlots(layout.axes);
   layout.button_list_length = button_list_length;
   return layout;
+}
+
+void AddButtonCaps(const std::vector<HIDP_BUTTON_CAPS>& button_caps,
+                   ControllerLayout& layout) {
+  int64_t button_usages = 0;
+  for (const HIDP_BUTTON_CAPS& caps : button_caps) {
+    const USAGE first =
+        caps.IsRange ? caps.Range.UsageMin : caps.NotRange.Usage;
+    const USAGE last = caps.IsRange ? caps.Range.UsageMax : caps.NotRange.Usage;
+    if (last < first) continue;
+    if (caps.UsagePage == kButtonPage) {
+      button_usages += int64_t{last} - first + 1;
+      continue;
+    }
+    if (caps.UsagePage != kConsumerPage) continue;
+    for (const ButtonKey& key : kConsumerButtonKeys) {
+      const ConsumerButton button{static_cast<USAGE>(key.usage), caps.ReportID};
+      if (key.usage >= first && key.usage <= last &&
+          layout.consumer_buttons.size() < kMaxConsumerButtons) {
+        layout.consumer_buttons.push_back(button);
+      }
+    }
+  }
+  layout.button_usages =
+      static_cast<int32_t>(std::min<int64_t>(button_usages, INT32_MAX));
+  std::sort(layout.consumer_buttons.begin(), layout.consumer_buttons.end(),
+            [](const ConsumerButton& a, const ConsumerButton& b) {
+              return std::tie(a.usage, a.report_id) <
+                     std::tie(b.usage, b.report_id);
+            });
 }

@@ -164,6 +164,17 @@ struct AxisDescriptor {
   bool first_of_usage = false;
 };
 
+// A consumer-page button that the extended stream tells of, and the report
+// that carries it: Xbox pads over Bluetooth send AC Back in their input
+// report and AC Home in a report of its own.
+struct ConsumerButton {
+  USAGE usage;
+  UCHAR report_id;
+};
+
+// Their held state is a bit each.
+inline constexpr std::size_t kMaxConsumerButtons = 32;
+
 struct ControllerLayout {
   // In capability order, one per listed usage a capability names; a usage
   // named twice gets two.
@@ -180,6 +191,14 @@ struct ControllerLayout {
   // Most data items one input report can hold, for reading extended axes by
   // data index; set at discovery for a layout that has any.
   ULONG data_list_length = 0;
+  // Button-page usages the device declares; the most one report can hold
+  // when its button capabilities cannot be read.
+  int32_t button_usages = 0;
+  // Ascending by usage, at most kMaxConsumerButtons.
+  std::vector<ConsumerButton> consumer_buttons;
+  // Most consumer-page usages one input report can hold; set at discovery
+  // for a layout that has consumer buttons.
+  ULONG consumer_list_length = 0;
 
   bool HasExtendedAxes() const { return !extended_axes.empty(); }
 };
@@ -189,5 +208,12 @@ struct ControllerLayout {
 // and whose button usage list holds `button_list_length` usages.
 ControllerLayout BuildControllerLayout(
     const std::vector<HIDP_VALUE_CAPS>& value_caps, ULONG button_list_length);
+
+// Adds what the input button capabilities `button_caps` tell: how many
+// button-page usages there are and which consumer-page buttons of
+// kConsumerButtonKeys the device has. Entries the parser left zero have
+// usage page 0 and are passed over.
+void AddButtonCaps(const std::vector<HIDP_BUTTON_CAPS>& button_caps,
+                   ControllerLayout& layout);
 
 #endif  // MANUAL_CONTROLS_CONTROLLER_LAYOUT_H_

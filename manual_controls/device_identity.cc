@@ -41,6 +41,7 @@ DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
   }
   identity.max_buttons = static_cast<int32_t>(
       std::min<ULONG>(layout.button_list_length, INT32_MAX));
+  identity.buttons = layout.button_usages;
   return identity;
 }
 

@@ -24,6 +24,8 @@ struct DeviceIdentity {
   std::vector<int32_t> axes;
   std::vector<int32_t> extended_axes;
   int32_t max_buttons = 0;
+  // Button-page usages the device has (the extended stream's "buttons").
+  int32_t buttons = 0;
   bool has_hat = false;
   // The product string, once a query has brought it.
   std::optional<std::string> name;

@@ -44,6 +44,7 @@ EncodableMap AddedEvent(const GamepadDevice& device, bool extended) {
   if (extended) {
     event.emplace(EncodableValue("extendedAxes"),
                   EncodableValue(IdList(identity.extended_axes)));
+    event.emplace(EncodableValue("buttons"), EncodableValue(identity.buttons));
   }
   return event;
 }

@@ -2,7 +2,9 @@
 
 #include <flutter/standard_method_codec.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "manual_controls/device_identity.h"
@@ -40,6 +42,28 @@ std::vector<HIDP_VALUE_CAPS> ReadValueCaps(HidParserApi& hid_parser,
   hid_parser.HidP_GetValueCaps(HidP_Input, value_caps.data(), &length,
                                preparsed);
   return value_caps;
+}
+
+// What the input button capabilities add to the layout. Without them the
+// count of button usages is the most one report holds, and no consumer
+// button is known.
+void ReadButtonCaps(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
+                    USHORT button_caps_count, ControllerLayout& layout) {
+  layout.button_usages = static_cast<int32_t>(
+      std::min<ULONG>(layout.button_list_length, INT32_MAX));
+  if (button_caps_count == 0) return;
+  std::vector<HIDP_BUTTON_CAPS> button_caps(button_caps_count);
+  USHORT length = button_caps_count;
+  if (hid_parser.HidP_GetButtonCaps(HidP_Input, button_caps.data(), &length,
+                                    preparsed) != HIDP_STATUS_SUCCESS) {
+    return;
+  }
+  button_caps.resize(std::min<std::size_t>(length, button_caps.size()));
+  AddButtonCaps(button_caps, layout);
+  if (!layout.consumer_buttons.empty()) {
+    layout.consumer_list_length = hid_parser.HidP_MaxUsageListLength(
+        HidP_Input, kConsumerPage, preparsed);
+  }
 }
 
 }  // namespace
@@ -181,6 +205,8 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
   }
   device->layout = BuildControllerLayout(value_caps, button_list_length);
+  ReadButtonCaps(hid_parser_, preparsed, caps.NumberInputButtonCaps,
+                 device->layout);
   if (device->layout.HasExtendedAxes()) {
     device->layout.data_list_length =
         hid_parser_.HidP_MaxDataListLength(HidP_Input, preparsed);

@@ -89,6 +89,19 @@ void ForEachAxisAwayFromRest(const ControllerLayout& layout,
   }
 }
 
+// The consumer buttons whose bits `buttons` has, as pressed or released.
+void SendConsumerButtons(const ControllerLayout& layout, uint32_t buttons,
+                         int32_t device_id, bool pressed, InputEvents& events) {
+  for (std::size_t i = 0; i < layout.consumer_buttons.size(); ++i) {
+    if ((buttons >> i & 1u) != 0) {
+      events.SendButtonUsageEvent(
+          device_id,
+          ButtonNumber(kConsumerPage, layout.consumer_buttons[i].usage),
+          pressed);
+    }
+  }
+}
+
 }  // namespace
 
 void InputEvents::SendButtonUsageEvent(int32_t device_id, int32_t button,
@@ -147,11 +160,12 @@ bool ParsedReport::DataValue(USHORT data_index, ULONG* raw) {
   return false;
 }
 
-bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
+bool ParsedReport::HeldUsages(USAGE usage_page, ULONG list_length,
+                              std::vector<USAGE>& held) {
   held.assign(list_length, 0);
   ULONG count = list_length;
-  if (hid_parser_.HidP_GetUsages(HidP_Input, kButtonPage, 0, held.data(),
-                                 &count, preparsed_, report_,
+  if (hid_parser_.HidP_GetUsages(HidP_Input, usage_page, 0, held.data(), &count,
+                                 preparsed_, report_,
                                  report_length_) != HIDP_STATUS_SUCCESS) {
     return false;
   }
@@ -246,33 +260,55 @@ template <typename Values>
 bool DecodeButtons(Values& values, const ControllerLayout& layout,
                    int32_t device_id, DecodingState& state, InputEvents& events,
                    std::vector<USAGE>& held) {
-  if (layout.button_list_length == 0 ||
-      !values.HeldButtons(layout.button_list_length, held)) {
-    return false;
+  // The consumer buttons first, into their bits, so that `held` is free for
+  // the button page after. Only those of this report's ID are known.
+  uint32_t consumer = state.consumer_held;
+  if (!layout.consumer_buttons.empty() &&
+      values.HeldConsumerButtons(layout.consumer_list_length, held)) {
+    const UCHAR report_id = values.ReportId();
+    for (std::size_t i = 0; i < layout.consumer_buttons.size(); ++i) {
+      const ConsumerButton& button = layout.consumer_buttons[i];
+      if (button.report_id != report_id) continue;
+      const uint32_t bit = uint32_t{1} << i;
+      consumer = std::binary_search(held.begin(), held.end(), button.usage)
+                     ? consumer | bit
+                     : consumer & ~bit;
+    }
   }
+  const bool buttons_read = layout.button_list_length != 0 &&
+                            values.HeldButtons(layout.button_list_length, held);
+  if (!buttons_read && consumer == state.consumer_held) return false;
   const std::vector<USAGE>& current = held;
-  // Usage 0 is an empty entry, no button.
+  // Presses, then releases, each in ascending button number: the button
+  // page's usages come before the consumer page's.
   if (state.initialized) {
-    for (USAGE usage : current) {
-      if (usage != 0 && !std::binary_search(state.pressed.begin(),
-                                            state.pressed.end(), usage)) {
-        events.SendButtonUsageEvent(device_id, usage, true);
+    for (const bool pressed : {true, false}) {
+      const std::vector<USAGE>& now = pressed ? current : state.pressed;
+      const std::vector<USAGE>& before = pressed ? state.pressed : current;
+      if (buttons_read) {
+        // Usage 0 is an empty entry, no button.
+        for (USAGE button : now) {
+          if (button != 0 &&
+              !std::binary_search(before.begin(), before.end(), button)) {
+            events.SendButtonUsageEvent(device_id, button, pressed);
+          }
+        }
       }
-    }
-    for (USAGE usage : state.pressed) {
-      if (usage != 0 &&
-          !std::binary_search(current.begin(), current.end(), usage)) {
-        events.SendButtonUsageEvent(device_id, usage, false);
-      }
+      SendConsumerButtons(layout,
+                          pressed ? consumer & ~state.consumer_held
+                                  : state.consumer_held & ~consumer,
+                          device_id, pressed, events);
     }
   }
+  bool changed = consumer != state.consumer_held;
+  state.consumer_held = consumer;
   // Held buttons without a key code are tracked like the others.
-  if (std::equal(current.begin(), current.end(), state.pressed.begin(),
-                 state.pressed.end())) {
-    return false;
+  if (buttons_read && !std::equal(current.begin(), current.end(),
+                                  state.pressed.begin(), state.pressed.end())) {
+    state.pressed.assign(current.begin(), current.end());
+    changed = true;
   }
-  state.pressed.assign(current.begin(), current.end());
-  return true;
+  return changed;
 }
 
 template <typename Values>
@@ -307,6 +343,7 @@ void SendReleases(const ControllerLayout& layout, const DecodingState& state,
   for (USAGE usage : state.pressed) {
     if (usage != 0) events.SendButtonUsageEvent(device_id, usage, false);
   }
+  SendConsumerButtons(layout, state.consumer_held, device_id, false, events);
   ForEachAxisAwayFromRest(layout, state,
                           [&](const AxisDescriptor& axis, double /*value*/) {
                             SendAxis(device_id, axis, 0.0, events);
@@ -321,6 +358,7 @@ void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
   for (USAGE usage : state.pressed) {
     if (usage != 0) events.SendButtonUsageEvent(device_id, usage, true);
   }
+  SendConsumerButtons(layout, state.consumer_held, device_id, true, events);
   ForEachAxisAwayFromRest(layout, state,
                           [&](const AxisDescriptor& axis, double value) {
                             SendAxis(device_id, axis, value, events);

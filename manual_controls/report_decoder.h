@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manual_controls/controller_layout.h"
+#include "manual_controls/hid_usages.h"
 #include "platform/hid_parser_api.h"
 #include "platform/windows_types.h"
 
@@ -64,6 +65,8 @@ struct DecodingState {
   std::vector<uint8_t> centred;
   // Button usages held in the last decoded report, in ascending order.
   std::vector<USAGE> pressed;
+  // Bit i: the layout's consumer button i is held.
+  uint32_t consumer_held = 0;
   int32_t last_hat_direction = kHatDirectionNone;
   // False until the first report has been decoded; that report only records
   // the baseline.
@@ -81,6 +84,14 @@ class ReportValues {
   // when the report carries no buttons (another report ID, such as a
   // battery report): then nothing is known of them, not "nothing held".
   virtual bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) = 0;
+  // The same for the consumer page; a report without consumer buttons
+  // tells nothing of them.
+  virtual bool HeldConsumerButtons(ULONG /*list_length*/,
+                                   std::vector<USAGE>& /*held*/) {
+    return false;
+  }
+  // Byte 0 of the report: its report ID, 0 on a device without IDs.
+  virtual UCHAR ReportId() { return 0; }
 
  protected:
   ~ReportValues() = default;
@@ -109,9 +120,19 @@ class ParsedReport final : public ReportValues {
                HidP_Input, axis.usage_page, 0, axis.usage, raw, preparsed_,
                report_, report_length_) == HIDP_STATUS_SUCCESS;
   }
-  bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) override;
+  bool HeldButtons(ULONG list_length, std::vector<USAGE>& held) override {
+    return HeldUsages(kButtonPage, list_length, held);
+  }
+  bool HeldConsumerButtons(ULONG list_length,
+                           std::vector<USAGE>& held) override {
+    return HeldUsages(kConsumerPage, list_length, held);
+  }
+  UCHAR ReportId() override { return static_cast<UCHAR>(report_[0]); }
 
  private:
+  // The usages of `usage_page` held, ascending and each once.
+  bool HeldUsages(USAGE usage_page, ULONG list_length,
+                  std::vector<USAGE>& held);
   // The value of the field with this data index. The report's data items
   // are read once, at the first extended axis that asks.
   bool DataValue(USHORT data_index, ULONG* raw);

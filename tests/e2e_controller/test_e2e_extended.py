@@ -175,7 +175,7 @@ def test_joystick_slider_is_the_throttle_axis(extended):
     try:
         assert added["extendedAxes"] == [19]
         start = len(events_on(rig, MANUAL_CONTROLS))
-        stick.feed(stick.report(dict(rest, **{(GD, 0x36): 0xCC})))
+        stick.feed(stick.report({**rest, (GD, 0x36): 0xCC}))
         # Not centred: 0..255 read from the minimum.
         assert_events(input_of(rig, stick, start, 1),
                       [axis(stick, 19, 0xCC / 255)])

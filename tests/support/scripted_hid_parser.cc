@@ -203,9 +203,10 @@ ULONG ScriptedHidParser::HidP_MaxUsageListLength(
   if (device == nullptr) return 0;
   if (checked_) {
     Check(report_type == HidP_Input, kCall, "report type");
-    Check(usage_page == 0x09, kCall, "usage page");
+    Check(usage_page == 0x09 || usage_page == 0x0C, kCall, "usage page");
   }
-  return device->max_usage_list_length;
+  return usage_page == 0x0C ? static_cast<ULONG>(device->consumer_bits.size())
+                            : device->max_usage_list_length;
 }
 
 NTSTATUS ScriptedHidParser::HidP_GetUsageValue(
@@ -240,6 +241,10 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
   ScriptedDevice* device = Find(preparsed, kCall);
   if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
   const auto* bytes = reinterpret_cast<const BYTE*>(report);
+  if (usage_page == 0x0C) {
+    return ConsumerUsages(*device, usage_list, usage_length, bytes,
+                          report_length);
+  }
   if (checked_) {
     Check(report_type == HidP_Input, kCall, "report type");
     Check(usage_page == 0x09, kCall, "usage page");
@@ -410,6 +415,42 @@ NTSTATUS ScriptedHidParser::HidP_GetData(HIDP_REPORT_TYPE report_type,
   }
   if (!carried) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
   *data_length = count;
+  return HIDP_STATUS_SUCCESS;
+}
+
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+
+NTSTATUS ScriptedHidParser::ConsumerUsages(const ScriptedDevice& device,
+                                           USAGE* usage_list,
+                                           ULONG* usage_length,
+                                           const BYTE* report,
+                                           ULONG report_length) {
+  constexpr char kCall[] = "HidP_GetUsages";
+  if (checked_) {
+    Check(*usage_length == device.consumer_bits.size(), kCall,
+          "consumer list length is not MaxUsageListLength");
+    Check(std::all_of(usage_list, usage_list + *usage_length,
+                      [](USAGE u) { return u == 0; }),
+          kCall, "list not zeroed");
+  }
+  const ULONG capacity = *usage_length;
+  *usage_length = 0;
+  if (report_length < 1) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  bool carried = false;
+  ULONG count = 0;
+  for (const ConsumerBit& button : device.consumer_bits) {
+    if (button.report_id != report[0]) continue;
+    carried = true;
+    if (button.offset >= report_length)
+      return HIDP_STATUS_INVALID_REPORT_LENGTH;
+    if (((report[button.offset] >> button.bit) & 1u) == 0) continue;
+    if (count == capacity) return HIDP_STATUS_BUFFER_TOO_SMALL;
+    usage_list[count++] = button.usage;
+  }
+  if (!carried) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  *usage_length = count;
   return HIDP_STATUS_SUCCESS;
 }
 

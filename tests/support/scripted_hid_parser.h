@@ -28,6 +28,14 @@ struct ValueField {
   USHORT data_index = 0;
 };
 
+// A consumer-page button: one bit of a report.
+struct ConsumerBit {
+  USAGE usage;
+  UCHAR report_id;
+  std::size_t offset;  // the byte
+  int bit;             // 0..7
+};
+
 struct ScriptedDevice {
   // The first this many HidP_GetCaps calls fail.
   int caps_failures = 0;
@@ -52,6 +60,9 @@ struct ScriptedDevice {
   std::size_t button_slots = 0;
   bool button_bits = false;
   int button_first_bit = 0;
+  // Consumer-page buttons, listed by HidP_GetUsages on page 0x0C for a
+  // report whose ID one of them has.
+  std::vector<ConsumerBit> consumer_bits;
 };
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
@@ -136,6 +147,10 @@ class ScriptedHidParser : public HidParserApi {
 
  private:
   ScriptedDevice* Find(PHIDP_PREPARSED_DATA preparsed, const char* call);
+  // HidP_GetUsages on the consumer page.
+  NTSTATUS ConsumerUsages(const ScriptedDevice& device, USAGE* usage_list,
+                          ULONG* usage_length, const BYTE* report,
+                          ULONG report_length);
   void Check(bool kept, const char* call, const char* what);
   void Misuse(const char* call, const std::string& what);
 

@@ -336,6 +336,92 @@ TEST_F(ExtendedStreamTest, ButtonEventBytes) {
   messenger.ClearSent();
 }
 
+// An Xbox One S pad over Bluetooth as its descriptor lays it out (see the
+// corpus's xbox_one_s_bt), cut down: report 1 has the Simulation-page brake
+// and accelerator (8 bits here), buttons 1 to 15 and AC Back; AC Home comes
+// in report 2 of its own. Report: [0] ID, [1] brake, [2] accelerator,
+// [3..4] buttons, [5] bit 0 AC Back; report 2: [0] 2, [1] bit 0 AC Home.
+constexpr ULONG kXboxReportLength = 6;
+
+ScriptedDevice XboxOneS() {
+  ScriptedDevice device;
+  HIDP_VALUE_CAPS brake = Indexed(ValueCap(0xC5, 0, 255, 8, kSimulation), 4);
+  HIDP_VALUE_CAPS accelerator =
+      Indexed(ValueCap(0xC4, 0, 255, 8, kSimulation), 5);
+  brake.ReportID = accelerator.ReportID = 1;
+  device.value_caps = {brake, accelerator};
+  device.values = {{0xC5, 1, 8, 1, kSimulation, 0, 4},
+                   {0xC4, 2, 8, 1, kSimulation, 0, 5}};
+  HIDP_BUTTON_CAPS back = ButtonRangeCap(0x224, 0x224, 1, kConsumerPage);
+  HIDP_BUTTON_CAPS home = ButtonRangeCap(0x223, 0x223, 2, kConsumerPage);
+  device.button_caps_list = {ButtonRangeCap(1, 15, 1), back, home};
+  device.button_caps = 3;
+  device.max_usage_list_length = 15;
+  device.button_report_id = 1;
+  device.button_offset = 3;
+  device.button_slots = 15;
+  device.button_bits = true;
+  device.consumer_bits = {{0x224, 1, 5, 0}, {0x223, 2, 1, 0}};
+  return device;
+}
+
+std::vector<BYTE> XboxReport(BYTE brake, BYTE accelerator,
+                             std::vector<int> buttons, bool back) {
+  std::vector<BYTE> report = {1, brake, accelerator,
+                              0, 0,     static_cast<BYTE>(back ? 1 : 0)};
+  for (int button : buttons) {
+    report[3 + (button - 1) / 8] |= static_cast<BYTE>(1u << ((button - 1) % 8));
+  }
+  return report;
+}
+
+std::vector<BYTE> GuideReport(bool home) {
+  return {2, static_cast<BYTE>(home ? 1 : 0), 0, 0, 0, 0};
+}
+
+constexpr int32_t kAcHome = 0x000C0223;
+constexpr int32_t kAcBack = 0x000C0224;
+
+TEST_F(ExtendedStreamTest, XboxTriggersAreGasAndBrakeAndGuideIsMode) {
+  const HANDLE pad = AddDevice(XboxOneS());
+  ASSERT_TRUE(SendReport(pad, XboxReport(0, 0, {}, false)));
+  ASSERT_TRUE(dart.ListenExtended().success);
+  Events();
+  ASSERT_TRUE(SendReport(pad, XboxReport(51, 255, {}, false)));
+  ASSERT_TRUE(SendReport(pad, GuideReport(true)));
+  // Report 1 says nothing of AC Home: it stays held.
+  ASSERT_TRUE(SendReport(pad, XboxReport(51, 255, {1}, true)));
+  ASSERT_TRUE(SendReport(pad, XboxReport(51, 255, {2}, false)));
+  ASSERT_TRUE(SendReport(pad, GuideReport(false)));
+  EXPECT_THAT(
+      Events(),
+      ElementsAre(Axis(0, 23, 0.2), Axis(0, 22, 1.0), Down(0, 110, kAcHome),
+                  Down(0, 96, 1), Down(0, 4, kAcBack), Down(0, 97, 2),
+                  Up(0, 96, 1), Up(0, 4, kAcBack), Up(0, 110, kAcHome)));
+}
+
+TEST_F(ExtendedStreamTest, TodaysStreamHasNoConsumerButtons) {
+  const HANDLE pad = AddDevice(XboxOneS());
+  ASSERT_TRUE(SendReport(pad, XboxReport(0, 0, {}, false)));
+  Events();
+  ASSERT_TRUE(SendReport(pad, GuideReport(true)));
+  ASSERT_TRUE(SendReport(pad, XboxReport(0, 0, {1}, true)));
+  EXPECT_THAT(Events(), ElementsAre(Down(0, 96)));
+}
+
+TEST_F(ExtendedStreamTest, HeldConsumerButtonsAreToldAndReleased) {
+  const HANDLE pad = AddDevice(XboxOneS());
+  ASSERT_TRUE(SendReport(pad, XboxReport(0, 0, {15}, true)));
+  ASSERT_TRUE(SendReport(pad, GuideReport(true)));
+  Events();
+  ASSERT_TRUE(dart.ListenExtended().success);
+  EXPECT_THAT(Events(), ElementsAre(Down(0, 202, 15), Down(0, 110, kAcHome),
+                                    Down(0, 4, kAcBack)));
+  handler->OnDeviceRemoved(pad);
+  EXPECT_THAT(Events(), ElementsAre(Up(0, 202, 15), Up(0, 110, kAcHome),
+                                    Up(0, 4, kAcBack)));
+}
+
 // ------------------------------------------------------------- held state
 
 // The pad's first report holds buttons 1 and 13, the hat right, X at its
@@ -386,8 +472,20 @@ TEST_F(ExtendedDevicesTest, ListsExtendedAxesOnlyWhenAsked) {
       Messages(),
       ElementsAre("added 0 0000:0000 v0000 usage 0 axes  buttons 24 no hat",
                   "added 0 0000:0000 v0000 usage 0 axes  buttons 24 no hat "
-                  "extended axes 20,19,32,33",
+                  "extended axes 20,19,32,33 button usages 24",
                   "added 0 0000:0000 v0000 usage 0 axes  buttons 24 no hat"));
+}
+
+// The button usages come from the button capabilities: fifteen on the
+// button page; the consumer-page ones are not counted.
+TEST_F(ExtendedDevicesTest, CountsTheButtonPageUsages) {
+  const HANDLE pad = AddDevice(XboxOneS());
+  ASSERT_TRUE(SendReport(pad, XboxReport(0, 0, {}, false)));
+  Messages();
+  ASSERT_TRUE(ListenToDevices(Extended(EncodableValue(true))).success);
+  EXPECT_THAT(Messages(),
+              ElementsAre("added 0 0000:0000 v0000 usage 0 axes  buttons 15 "
+                          "no hat extended axes 23,22 button usages 15"));
 }
 
 }  // namespace

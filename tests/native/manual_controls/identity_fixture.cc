@@ -72,6 +72,11 @@ std::string DescribeAdded(const EncodableMap& map, int32_t device_id,
       text << (i == 0 ? "" : ",") << *axis;
     }
   }
+  if (map.count(EncodableValue("buttons")) != 0) {
+    const auto* usages = Get<int32_t>(map, "buttons", seen);
+    if (usages == nullptr) return Malformed("buttons is not an int32");
+    text << " button usages " << *usages;
+  }
   return text.str();
 }
 
