@@ -183,6 +183,38 @@ def test_joystick_slider_is_the_throttle_axis(extended):
         stick.unplug()
 
 
+def test_xbox_triggers_are_gas_and_brake_and_guide_is_mode(extended):
+    rig = extended
+    pad = corpus_device(rig, "xbox_one_s_bt", "307")
+    # Report 1: sticks in the middle, the hat at rest (0), triggers and
+    # AC Back as given; report 2 holds AC Home alone.
+    rest = {(GD, 0x30): 0x8000, (GD, 0x31): 0x8000, (GD, 0x32): 0x8000,
+            (GD, 0x35): 0x8000}
+
+    def main(brake=0, accelerator=0, back=0, buttons=()):
+        return pad.report({**rest, (SIM, 0xC5): brake,
+                           (SIM, 0xC4): accelerator,
+                           (CONSUMER, 0x224): back}, buttons, report_id=1)
+
+    def guide(home):
+        return pad.report({(CONSUMER, 0x223): home}, report_id=2)
+    added = plugged(pad, main())
+    try:
+        assert added["extendedAxes"] == [23, 22]
+        assert added["buttons"] == 15
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        pad.feed(main(accelerator=1023), main(brake=1023, accelerator=1023),
+                 guide(1), main(brake=1023, accelerator=1023, back=1),
+                 guide(0))
+        assert_events(input_of(rig, pad, start, 5), [
+            axis(pad, 22, 1.0), axis(pad, 23, 1.0),
+            key(pad, 110, "down", 0x000C0223),
+            key(pad, 4, "down", 0x000C0224),
+            key(pad, 110, "up", 0x000C0223)])
+    finally:
+        pad.unplug()
+
+
 def test_hand_made_throttle_second_slider_is_generic_axis_1(extended):
     rig = extended
     throttle = throttle_device(rig, "303")

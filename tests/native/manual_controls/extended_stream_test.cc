@@ -12,6 +12,7 @@
 
 #include "manual_controls/controller_layout.h"
 #include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/support/corpus_caps.h"
 
 namespace ostrel::test {
 namespace {
@@ -486,6 +487,73 @@ TEST_F(ExtendedDevicesTest, CountsTheButtonPageUsages) {
   EXPECT_THAT(Messages(),
               ElementsAre("added 0 0000:0000 v0000 usage 0 axes  buttons 15 "
                           "no hat extended axes 23,22 button usages 15"));
+}
+
+// An Xbox One S pad over Bluetooth, discovered from the corpus's
+// capabilities, as the extended "onDeviceAdded" tells of it.
+constexpr uint8_t kXboxAdded[] = {
+    0x00,                                                   // success envelope
+    0x0D, 0x0B,                                             // map, 11 entries
+    0x07, 0x04, 'a',  'x',  'e',  's',                      // "axes"
+    0x0C, 0x04,                                             // list, 4 values
+    0x03, 0x01, 0x00, 0x00, 0x00,                           // int32 1 (Y)
+    0x03, 0x00, 0x00, 0x00, 0x00,                           // int32 0 (X)
+    0x03, 0x12, 0x00, 0x00, 0x00,                           // int32 18 (Rz)
+    0x03, 0x11, 0x00, 0x00, 0x00,                           // int32 17 (Z)
+    0x07, 0x07, 'b',  'u',  't',  't', 'o', 'n', 's',       // "buttons"
+    0x03, 0x0F, 0x00, 0x00, 0x00,                           // int32 15
+    0x07, 0x08, 'd',  'e',  'v',  'i', 'c', 'e', 'I', 'd',  // "deviceId"
+    0x03, 0x00, 0x00, 0x00, 0x00,                           // int32 0
+    0x07, 0x0C, 'e',  'x',  't',  'e', 'n', 'd', 'e', 'd', 'A', 'x', 'e',
+    's',                                          // "extendedAxes"
+    0x0C, 0x02,                                   // list, 2 values
+    0x03, 0x17, 0x00, 0x00, 0x00,                 // int32 23 (brake)
+    0x03, 0x16, 0x00, 0x00, 0x00,                 // int32 22 (gas)
+    0x07, 0x06, 'h',  'a',  's',  'H', 'a', 't',  // "hasHat"
+    0x01,                                         // true
+    0x07, 0x0A, 'm',  'a',  'x',  'B', 'u', 't', 't', 'o', 'n',
+    's',                                          // "maxButtons"
+    0x03, 0x0F, 0x00, 0x00, 0x00,                 // int32 15
+    0x07, 0x06, 'm',  'e',  't',  'h', 'o', 'd',  // "method"
+    0x07, 0x0D, 'o',  'n',  'D',  'e', 'v', 'i', 'c', 'e', 'A', 'd', 'd', 'e',
+    'd',  // "onDeviceAdded"
+    0x07, 0x09, 'p',  'r',  'o',  'd', 'u', 'c', 't', 'I', 'd',  // "productId"
+    0x03, 0xFD, 0x02, 0x00, 0x00,                                // int32 0x02FD
+    0x07, 0x05, 'u',  's',  'a',  'g', 'e',                      // "usage"
+    0x03, 0x05, 0x00, 0x00, 0x00,                                // int32 5
+    0x07, 0x08, 'v',  'e',  'n',  'd', 'o', 'r', 'I', 'd',       // "vendorId"
+    0x03, 0x5E, 0x04, 0x00, 0x00,                                // int32 0x045E
+    0x07, 0x0D, 'v',  'e',  'r',  's', 'i', 'o', 'n', 'N', 'u', 'm', 'b', 'e',
+    'r',                           // "versionNumber"
+    0x03, 0x03, 0x09, 0x00, 0x00,  // int32 0x0903
+};
+static_assert(sizeof(kXboxAdded) == 198, "no padding: no doubles");
+
+TEST_F(ExtendedDevicesTest, AddedEventBytes) {
+  CorpusCaps caps;
+  std::string error;
+  ASSERT_TRUE(ReadCorpusCaps(
+      std::string(OSTREL_CORPUS_DIR) + "/descriptors/xbox_one_s_bt.caps.txt",
+      &caps, &error))
+      << error;
+  ScriptedDevice device;
+  device.value_caps = caps.value_caps;
+  // As the corpus lists them: buttons 1 to 15 and AC Back in report 1, AC
+  // Home in report 2.
+  device.button_caps_list = {ButtonRangeCap(1, 15, 1),
+                             ButtonRangeCap(0x224, 0x224, 1, kConsumerPage),
+                             ButtonRangeCap(0x223, 0x223, 2, kConsumerPage)};
+  device.button_caps = 3;
+  device.max_usage_list_length = caps.max_usage_list_length;
+  const HANDLE pad = AddDevice(device);
+  raw_input.devices[pad].info = {0x045E, 0x02FD, 0x0903, 0x01, 0x05};
+  ASSERT_TRUE(ListenToDevices(Extended(EncodableValue(true))).success);
+  messenger.ClearSent();
+  ASSERT_NE(handler->LookupDevice(pad), nullptr);
+  ASSERT_EQ(messenger.sent().size(), 1u);
+  EXPECT_EQ(messenger.sent()[0].channel, kDevicesChannel);
+  EXPECT_THAT(messenger.sent()[0].bytes, ElementsAreArray(kXboxAdded));
+  messenger.ClearSent();
 }
 
 }  // namespace
