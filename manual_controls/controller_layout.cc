@@ -114,13 +114,16 @@ int32_t ButtonNumber(USAGE usage_page, USAGE usage) {
   return static_cast<int32_t>((uint32_t{usage_page} << 16) | usage);
 }
 
+int32_t MapButtonNumber(int32_t button) {
+  if (button < 0 || button > 0xFFFF) return -1;
+  return MapButtonUsage(static_cast<USAGE>(button));
+}
+
 int32_t MapExtendedButton(int32_t button) {
   if (button >= kFirstNumberedButton && button <= kLastNumberedButton) {
     return kButton13KeyCode + (button - kFirstNumberedButton);
   }
-  if (button >= 0 && button <= 0xFFFF) {
-    return MapButtonUsage(static_cast<USAGE>(button));
-  }
+  if (button >= 0 && button <= 0xFFFF) return MapButtonNumber(button);
   for (const ButtonKey& entry : kConsumerButtonKeys) {
     if (ButtonNumber(kConsumerPage, entry.usage) == button) {
       return entry.key_code;

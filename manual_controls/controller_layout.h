@@ -132,6 +132,9 @@ int32_t MapButtonUsage(USAGE usage);
 // The number that names a button in the extended stream: its usage on the
 // button page, the usage with its page (page << 16 | usage) on any other.
 int32_t ButtonNumber(USAGE usage_page, USAGE usage);
+// Today's key code of a button number: only the button page's buttons of
+// MapButtonUsage have one; -1 for the rest.
+int32_t MapButtonNumber(int32_t button);
 // The extended stream's key code of a button number, -1 for none.
 int32_t MapExtendedButton(int32_t button);
 

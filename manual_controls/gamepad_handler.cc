@@ -270,12 +270,15 @@ void GamepadHandler::SendExtendedAxisEvent(int32_t device_id, int32_t axis_id,
 void GamepadHandler::SendButtonUsageEvent(int32_t device_id, int32_t button,
                                           bool pressed) {
   if (event_sink_ == nullptr) return;
-  if (!extended_) {
-    InputEvents::SendButtonUsageEvent(device_id, button, pressed);
+  if (extended_) {
+    event_sink_->Success(extended_button_event_.Set(
+        device_id, MapExtendedButton(button), button, pressed));
     return;
   }
-  event_sink_->Success(extended_button_event_.Set(
-      device_id, MapExtendedButton(button), button, pressed));
+  const int32_t key_code = MapButtonNumber(button);
+  if (key_code >= 0) {
+    event_sink_->Success(button_event_.Set(device_id, key_code, pressed));
+  }
 }
 
 void GamepadHandler::OnListen(const flutter::EncodableValue* arguments) {

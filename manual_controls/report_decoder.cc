@@ -106,8 +106,7 @@ void SendConsumerButtons(const ControllerLayout& layout, uint32_t buttons,
 
 void InputEvents::SendButtonUsageEvent(int32_t device_id, int32_t button,
                                        bool pressed) {
-  if (button < 0 || button > 0xFFFF) return;
-  const int32_t key_code = MapButtonUsage(static_cast<USAGE>(button));
+  const int32_t key_code = MapButtonNumber(button);
   if (key_code >= 0) SendButtonEvent(device_id, key_code, pressed);
 }
 
@@ -184,9 +183,10 @@ namespace {
 
 // One axis's value against what was last reported of it; true when the
 // state changed. `centred` is the axis's flag, which a first sample may set.
-bool DecodeAxisValue(int32_t value, const AxisDescriptor& axis,
-                     int32_t device_id, bool initialized, LastRawValue& stored,
-                     uint8_t& centred, InputEvents& events) {
+inline bool DecodeAxisValue(int32_t value, const AxisDescriptor& axis,
+                            int32_t device_id, bool initialized,
+                            LastRawValue& stored, uint8_t& centred,
+                            InputEvents& events) {
   if (!stored.seen) {
     stored = {true, value};
     if (axis.centring == Centring::kFirstSampleDecides && centred == 0 &&
