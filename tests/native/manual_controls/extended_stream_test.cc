@@ -341,9 +341,8 @@ TEST_F(ExtendedStreamTest, ButtonEventBytes) {
 // corpus's xbox_one_s_bt), cut down: report 1 has the Simulation-page brake
 // and accelerator (8 bits here), buttons 1 to 15 and AC Back; AC Home comes
 // in report 2 of its own. Report: [0] ID, [1] brake, [2] accelerator,
-// [3..4] buttons, [5] bit 0 AC Back; report 2: [0] 2, [1] bit 0 AC Home.
-constexpr ULONG kXboxReportLength = 6;
-
+// [3..4] buttons, [5] bit 0 AC Back; report 2: [0] 2, [1] bit 0 AC Home,
+// both 6 bytes long.
 ScriptedDevice XboxOneS() {
   ScriptedDevice device;
   HIDP_VALUE_CAPS brake = Indexed(ValueCap(0xC5, 0, 255, 8, kSimulation), 4);
