@@ -43,7 +43,8 @@ no_raw_input=(--toggle-collect='*PacketRawInput::*')
 
 printf '%-11s %10s %10s %7s %14s %12s %10s\n' kind "Ir/report" "bare HidP" \
   ratio "w/o raw input" "w/o sink" "sink"
-for kind in unchanged counter_only one_stick everything; do
+for kind in unchanged counter_only one_stick everything extended_everything \
+  extended_triggers; do
   all=$(count -- "$kind" "$reports")
   bare=$(count -- "$kind" "$reports" bare)
   handler=$(count "${no_sink[@]}" -- "$kind" "$reports")

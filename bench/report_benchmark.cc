@@ -36,7 +36,7 @@ void SetPerReportCounters(benchmark::State& state, std::uint64_t allocations,
 void BM_Report(benchmark::State& state, ReportKind kind) {
   ostrel::stream::LayoutHidParser parser;
   ostrel::bench::ReportScenario scenario(
-      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
+      kind, parser, parser.Add(ostrel::bench::LayoutOf(kind)));
   const auto& messenger = scenario.messenger();
   const std::uint64_t events_before =
       messenger.axis_events() + messenger.button_events();
@@ -62,6 +62,9 @@ BENCHMARK_CAPTURE(BM_Report, unchanged, ReportKind::kUnchanged);
 BENCHMARK_CAPTURE(BM_Report, counter_only, ReportKind::kCounterOnly);
 BENCHMARK_CAPTURE(BM_Report, one_stick, ReportKind::kOneStick);
 BENCHMARK_CAPTURE(BM_Report, everything, ReportKind::kEverything);
+BENCHMARK_CAPTURE(BM_Report, extended_everything,
+                  ReportKind::kExtendedEverything);
+BENCHMARK_CAPTURE(BM_Report, extended_triggers, ReportKind::kExtendedTriggers);
 
 // The HID parser calls alone that the decoders make for the same reports,
 // with the same parser stand-in: the rest of BM_Report's time is the
@@ -69,7 +72,7 @@ BENCHMARK_CAPTURE(BM_Report, everything, ReportKind::kEverything);
 void BM_BareHidPCalls(benchmark::State& state, ReportKind kind) {
   ostrel::stream::LayoutHidParser parser;
   ostrel::bench::ReportScenario scenario(
-      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
+      kind, parser, parser.Add(ostrel::bench::LayoutOf(kind)));
   ostrel::bench::BareHidPCalls bare(scenario, parser);
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare.CallForNext());
@@ -79,6 +82,10 @@ BENCHMARK_CAPTURE(BM_BareHidPCalls, unchanged, ReportKind::kUnchanged);
 BENCHMARK_CAPTURE(BM_BareHidPCalls, counter_only, ReportKind::kCounterOnly);
 BENCHMARK_CAPTURE(BM_BareHidPCalls, one_stick, ReportKind::kOneStick);
 BENCHMARK_CAPTURE(BM_BareHidPCalls, everything, ReportKind::kEverything);
+BENCHMARK_CAPTURE(BM_BareHidPCalls, extended_everything,
+                  ReportKind::kExtendedEverything);
+BENCHMARK_CAPTURE(BM_BareHidPCalls, extended_triggers,
+                  ReportKind::kExtendedTriggers);
 
 // Fetching the packet into a buffer of its own, as the handler must, with
 // the raw-input stand-in: the part of BM_Report that is neither decoding

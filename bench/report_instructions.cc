@@ -5,7 +5,9 @@
 // effect they are named for. With "bare", it makes only the HID parser
 // calls that the decoders make for the same reports.
 //
-//   ostrel_report_instructions unchanged|one_stick|everything REPORTS [bare]
+//   ostrel_report_instructions KIND REPORTS [bare]
+//
+// KIND is one of bench/report_scenarios.h.
 //
 // Exit status: 0 done, 1 the reports did not have their effect, 2 usage.
 #include <valgrind/callgrind.h>
@@ -29,13 +31,12 @@ int main(int argc, char** argv) {
       known_arguments ? std::strtoull(argv[2], &end, 10) : 0;
   if (!known_arguments || *end != '\0' || reports == 0) {
     std::fprintf(stderr,
-                 "usage: ostrel_report_instructions "
-                 "unchanged|one_stick|everything REPORTS [bare]\n");
+                 "usage: ostrel_report_instructions KIND REPORTS [bare]\n");
     return 2;
   }
   ostrel::stream::LayoutHidParser parser;
   ostrel::bench::ReportScenario scenario(
-      kind, parser, parser.Add(ostrel::stream::Ds4UsbLayout()));
+      kind, parser, parser.Add(ostrel::bench::LayoutOf(kind)));
   if (argc == 4) {
     ostrel::bench::BareHidPCalls bare(scenario, parser);
     volatile ULONG sink = 0;

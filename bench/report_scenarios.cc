@@ -19,7 +19,14 @@ constexpr Kind kKinds[] = {
     {ReportKind::kCounterOnly, "counter_only", 0},
     {ReportKind::kOneStick, "one_stick", 1},
     {ReportKind::kEverything, "everything", 16},
+    {ReportKind::kExtendedEverything, "extended_everything", 16},
+    {ReportKind::kExtendedTriggers, "extended_triggers", 6},
 };
+
+bool IsExtended(ReportKind kind) {
+  return kind == ReportKind::kExtendedEverything ||
+         kind == ReportKind::kExtendedTriggers;
+}
 
 const Kind& Find(ReportKind kind) {
   for (const Kind& entry : kKinds) {
@@ -37,7 +44,13 @@ std::array<stream::PadState, 2> States(ReportKind kind) {
     case ReportKind::kOneStick:
       return {stream::Ds4UsbState(0.0, 0.0, 0.3, -1, 0),
               stream::Ds4UsbState(0.0, 0.0, -0.3, -1, 0)};
+    case ReportKind::kExtendedTriggers:
+      // Y, X, Rz, Z, brake, accelerator, hat; buttons 13-15 against 1.
+      return {
+          stream::PadState{{0.0, 0.0, 0.0, 0.0, 0.2, 0.8, 0.0}, -1, 0x7000},
+          stream::PadState{{0.0, 0.0, 0.0, 0.0, 0.8, 0.2, 0.0}, -1, 0x0001}};
     case ReportKind::kEverything:
+    case ReportKind::kExtendedEverything:
       break;
   }
   return {stream::Ds4UsbState(0.5, 0.2, 0.5, 0, 0x0F),
@@ -60,10 +73,16 @@ bool KindFromName(const std::string& name, ReportKind* kind) {
 
 int EventsPerReport(ReportKind kind) { return Find(kind).events; }
 
+stream::ReportLayout LayoutOf(ReportKind kind) {
+  return kind == ReportKind::kExtendedTriggers
+             ? stream::XboxOneSBluetoothLayout()
+             : stream::Ds4UsbLayout();
+}
+
 ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,
                                std::vector<BYTE> preparsed)
     : handler_(raw_input_, parser) {
-  const stream::ReportLayout layout = stream::Ds4UsbLayout();
+  const stream::ReportLayout layout = LayoutOf(kind);
   raw_input_.devices[kPad].preparsed = std::move(preparsed);
   const auto states = States(kind);
   for (std::size_t i = 0; i < reports_.size(); ++i) {
@@ -78,7 +97,7 @@ ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,
     }
   }
   handler_.Initialize(&messenger_, nullptr);
-  messenger_.Listen();
+  messenger_.Listen(IsExtended(kind));
   // The baseline, then a round of each report so that everything the
   // handler keeps per device is in place.
   next_ = 1;
@@ -113,6 +132,7 @@ BareHidPCalls::BareHidPCalls(const ReportScenario& scenario,
     usages_.push_back(axis.usage);
   }
   list_.resize(scenario.device()->layout.button_list_length);
+  data_.resize(scenario.device()->layout.data_list_length);
 }
 
 ULONG BareHidPCalls::CallForNext() {
@@ -127,6 +147,12 @@ ULONG BareHidPCalls::CallForNext() {
     parser_.HidP_GetUsageValue(HidP_Input, 0x01, 0, usage, &value, preparsed,
                                bytes, length);
     sum += value;
+  }
+  if (!data_.empty()) {
+    ULONG count = static_cast<ULONG>(data_.size());
+    parser_.HidP_GetData(HidP_Input, data_.data(), &count, preparsed, bytes,
+                         length);
+    sum += count;
   }
   if (!list_.empty()) {
     ULONG count = static_cast<ULONG>(list_.size());

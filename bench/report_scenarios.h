@@ -7,6 +7,11 @@
 //   one_stick   the left stick's X moves: one axis event
 //   everything  all six axes, the hat (up to down) and eight buttons (1-4
 //               released, 5-8 pressed, and back): 6 axis and 10 key events
+// and two on the extended stream (the listener asks for it):
+//   extended_everything  as everything, each button event with its number
+//   extended_triggers     an Xbox One S over Bluetooth, whose triggers are
+//               Simulation-page fields read by data index, both moving,
+//               and buttons 13-15 against 1: 2 axis and 4 key events
 // Each report is one WM_INPUT packet, as a pad sends them.
 #ifndef BENCH_REPORT_SCENARIOS_H_
 #define BENCH_REPORT_SCENARIOS_H_
@@ -23,7 +28,14 @@
 
 namespace ostrel::bench {
 
-enum class ReportKind { kUnchanged, kCounterOnly, kOneStick, kEverything };
+enum class ReportKind {
+  kUnchanged,
+  kCounterOnly,
+  kOneStick,
+  kEverything,
+  kExtendedEverything,
+  kExtendedTriggers,
+};
 
 // The names used on the command line and in the figures.
 const char* NameOf(ReportKind kind);
@@ -31,6 +43,8 @@ bool KindFromName(const std::string& name, ReportKind* kind);
 
 // Events that one report of the kind sends.
 int EventsPerReport(ReportKind kind);
+// The pad the kind's reports are for.
+stream::ReportLayout LayoutOf(ReportKind kind);
 
 class ReportScenario {
  public:
@@ -68,7 +82,8 @@ class ReportScenario {
 };
 
 // The HID parser calls that the decoders make for the same reports, and
-// nothing else: one HidP_GetUsageValue per axis and one HidP_GetUsages.
+// nothing else: one HidP_GetUsageValue per axis, one HidP_GetData for the
+// extended axes and one HidP_GetUsages.
 // What the handler costs beyond them is its own.
 class BareHidPCalls {
  public:
@@ -82,8 +97,9 @@ class BareHidPCalls {
  private:
   const ReportScenario& scenario_;
   HidParserApi& parser_;
-  std::vector<USAGE> usages_;  // the axes' usages, in the handler's order
-  std::vector<USAGE> list_;    // room for the button usages
+  std::vector<USAGE> usages_;    // the axes' usages, in the handler's order
+  std::vector<USAGE> list_;      // room for the button usages
+  std::vector<HIDP_DATA> data_;  // room for the data items, if any
   std::size_t next_ = 0;
 };
 

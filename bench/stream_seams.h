@@ -62,8 +62,9 @@ class CountingMessenger : public flutter::BinaryMessenger {
   void SetMessageHandler(const std::string& channel,
                          flutter::BinaryMessageHandler handler) override;
 
-  // Sends "listen" on the channel; true when it was answered with success.
-  bool Listen();
+  // Sends "listen" on the channel, asking for the extended stream when
+  // `extended`; true when it was answered with success.
+  bool Listen(bool extended = false);
 
   std::uint64_t axis_events() const { return axis_events_; }
   std::uint64_t button_events() const { return button_events_; }

@@ -389,4 +389,23 @@ NTSTATUS ScriptedPlatform::HidP_GetUsages(
   return StatusOf(answers->buttons_status);
 }
 
+ULONG ScriptedPlatform::HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                                               PHIDP_PREPARSED_DATA preparsed) {
+  CheckDiscoveryData(preparsed);
+  Require(report_type == HidP_Input, "HidP_MaxDataListLength: report type");
+  return 0;
+}
+
+NTSTATUS ScriptedPlatform::HidP_GetData(HIDP_REPORT_TYPE report_type,
+                                        HIDP_DATA* /*data_list*/,
+                                        ULONG* data_length,
+                                        PHIDP_PREPARSED_DATA preparsed,
+                                        PCHAR report, ULONG report_length) {
+  CheckReport(preparsed, report, report_length);
+  Require(report_type == HidP_Input && data_length != nullptr,
+          "HidP_GetData: type or length");
+  *data_length = 0;
+  return HIDP_STATUS_SUCCESS;
+}
+
 }  // namespace ostrel::fuzz

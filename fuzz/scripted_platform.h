@@ -61,6 +61,12 @@ class ScriptedPlatform final : public RawInputApi, public HidParserApi {
                           USHORT link_collection, USAGE* usage_list,
                           ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
                           PCHAR report, ULONG report_length) override;
+  // Scripts hold no data items: every report carries none.
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                               PHIDP_PREPARSED_DATA preparsed) override;
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
+                        ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
+                        PCHAR report, ULONG report_length) override;
   // The script's devices have no report length, so the handler never asks
   // where their fields lie; answered anyway, these say "nowhere known", and
   // every report is compared whole.

@@ -12,11 +12,13 @@
 #include "manual_controls/hid_usages.h"
 #include "platform/windows_types.h"
 
-// How an axis's value is read: around its midpoint (-1..1), or from its
-// minimum (0..1) unless its first sample lies near the midpoint.
+// How an axis's value is read: around its midpoint (-1..1), from its minimum
+// (0..1) unless its first sample lies near the midpoint, or always from its
+// minimum.
 enum class Centring : uint8_t {
   kMidpoint,
   kFirstSampleDecides,
+  kMinimum,
 };
 
 struct AxisUsage {
@@ -38,6 +40,33 @@ inline constexpr AxisUsage kAxisUsages[] = {
     {kHatSwitchUsage, -1, Centring::kFirstSampleDecides},  // hat: D-pad keys
 };
 
+// Axes that only the extended stream carries, on Android's numbers. A
+// throttle, gas or brake rests at its minimum; a rudder, wheel or steering
+// in the middle.
+struct ExtendedAxisUsage {
+  USAGE usage_page;
+  USAGE usage;
+  int32_t axis_id;
+  Centring centring;
+};
+
+inline constexpr ExtendedAxisUsage kExtendedAxisUsages[] = {
+    {kGenericDesktopPage, 0x36, 19, Centring::kMinimum},   // Slider: throttle
+    {kGenericDesktopPage, 0x37, 20, Centring::kMidpoint},  // Dial: rudder
+    {kGenericDesktopPage, 0x38, 21, Centring::kMidpoint},  // Wheel
+    {kSimulationPage, 0xBB, 19, Centring::kMinimum},       // Throttle
+    {kSimulationPage, 0xBA, 20, Centring::kMidpoint},      // Rudder
+    {kSimulationPage, 0xC8, 21, Centring::kMidpoint},      // Steering: wheel
+    {kSimulationPage, 0xC4, 22, Centring::kMinimum},       // Accelerator: gas
+    {kSimulationPage, 0xC5, 23, Centring::kMinimum},       // Brake
+};
+
+// An extended axis whose id another axis of the device already has takes
+// the next free generic axis (AXIS_GENERIC_1 to AXIS_GENERIC_16); past the
+// last one it is dropped.
+inline constexpr int32_t kFirstGenericAxis = 32;
+inline constexpr int32_t kLastGenericAxis = 47;
+
 struct ButtonKey {
   USAGE usage;
   int32_t key_code;
@@ -58,6 +87,17 @@ inline constexpr ButtonKey kButtonKeys[] = {
     {10, 108},  // start
     {11, 106},  // left thumb-stick button
     {12, 107},  // right thumb-stick button
+};
+
+// The extended stream's key codes beyond that table: buttons 13 to 16 as
+// KEYCODE_BUTTON_13 to _16 (on game pads too, where Android would give 13
+// to 15 other codes), and the consumer-page buttons that game pads use.
+inline constexpr USAGE kFirstNumberedButton = 13;
+inline constexpr USAGE kLastNumberedButton = 16;
+inline constexpr int32_t kButton13KeyCode = 200;
+inline constexpr ButtonKey kConsumerButtonKeys[] = {
+    {kAcHomeUsage, 110},  // KEYCODE_BUTTON_MODE: Guide
+    {kAcBackUsage, 4},    // KEYCODE_BACK: View
 };
 
 inline constexpr int32_t kHatDirections = 8;
@@ -89,6 +129,15 @@ const AxisUsage* FindAxisUsage(USAGE usage);
 // the button has no key code and produces no event.
 int32_t MapButtonUsage(USAGE usage);
 
+// The number that names a button in the extended stream: its usage on the
+// button page, the usage with its page (page << 16 | usage) on any other.
+int32_t ButtonNumber(USAGE usage_page, USAGE usage);
+// Today's key code of a button number: only the button page's buttons of
+// MapButtonUsage have one; -1 for the rest.
+int32_t MapButtonNumber(int32_t button);
+// The extended stream's key code of a button number, -1 for none.
+int32_t MapExtendedButton(int32_t button);
+
 // The D-pad keys held in a hat direction; any direction outside 0..7 holds
 // none.
 const uint8_t* HatKeys(int32_t direction);
@@ -105,6 +154,9 @@ struct AxisDescriptor {
   // Android motion-event axis number; -1 for the hat, which never uses it.
   int32_t axis_id = 0;
   bool is_hat = false;
+  // Carried by the extended stream only (see ControllerLayout).
+  bool extended = false;
+  USHORT data_index = 0;
   Centring centring = Centring::kMidpoint;
   // Where the decoding state keeps this usage's last raw value. Descriptors
   // of one usage share the entry; the hat has none.
@@ -115,14 +167,43 @@ struct AxisDescriptor {
   bool first_of_usage = false;
 };
 
+// A consumer-page button that the extended stream tells of, and the report
+// that carries it: Xbox pads over Bluetooth send AC Back in their input
+// report and AC Home in a report of its own.
+struct ConsumerButton {
+  USAGE usage;
+  UCHAR report_id;
+};
+
+// Their held state is a bit each.
+inline constexpr std::size_t kMaxConsumerButtons = 32;
+
 struct ControllerLayout {
   // In capability order, one per listed usage a capability names; a usage
   // named twice gets two.
   std::vector<AxisDescriptor> axes;
   // Distinct axis usages, each with one value slot.
   std::size_t value_slots = 0;
+  // The axes that only the extended stream carries, in capability order.
+  // Each is a field of its own, read by its data index, since one usage can
+  // stand for several fields (two sliders); its value slot is its place
+  // here.
+  std::vector<AxisDescriptor> extended_axes;
   // Most button usages one input report can hold; 0 without input buttons.
   ULONG button_list_length = 0;
+  // Most data items one input report can hold, for reading extended axes by
+  // data index; set at discovery for a layout that has any.
+  ULONG data_list_length = 0;
+  // Button-page usages the device declares; the most one report can hold
+  // when its button capabilities cannot be read.
+  int32_t button_usages = 0;
+  // Ascending by usage, at most kMaxConsumerButtons.
+  std::vector<ConsumerButton> consumer_buttons;
+  // Most consumer-page usages one input report can hold; set at discovery
+  // for a layout that has consumer buttons.
+  ULONG consumer_list_length = 0;
+
+  bool HasExtendedAxes() const { return !extended_axes.empty(); }
 };
 
 // The layout of a controller whose input value capabilities are `value_caps`
@@ -130,5 +211,12 @@ struct ControllerLayout {
 // and whose button usage list holds `button_list_length` usages.
 ControllerLayout BuildControllerLayout(
     const std::vector<HIDP_VALUE_CAPS>& value_caps, ULONG button_list_length);
+
+// Adds what the input button capabilities `button_caps` tell: how many
+// button-page usages there are and which consumer-page buttons of
+// kConsumerButtonKeys the device has. Entries the parser left zero have
+// usage page 0 and are passed over.
+void AddButtonCaps(const std::vector<HIDP_BUTTON_CAPS>& button_caps,
+                   ControllerLayout& layout);
 
 #endif  // MANUAL_CONTROLS_CONTROLLER_LAYOUT_H_

@@ -35,8 +35,13 @@ DeviceIdentity ReadDeviceIdentity(RawInputApi& raw_input, HANDLE handle,
       identity.axes.push_back(axis.axis_id);
     }
   }
+  // Each has an id of its own.
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    identity.extended_axes.push_back(axis.axis_id);
+  }
   identity.max_buttons = static_cast<int32_t>(
       std::min<ULONG>(layout.button_list_length, INT32_MAX));
+  identity.buttons = layout.button_usages;
   return identity;
 }
 

@@ -19,9 +19,13 @@ struct DeviceIdentity {
   int32_t version_number = 0;
   // The top-level collection's usage: 4 joystick, 5 game pad.
   int32_t usage = 0;
-  // Axis ids in discovery order, each once, without the hat.
+  // Axis ids in discovery order, each once, without the hat; the extended
+  // stream's own axes apart.
   std::vector<int32_t> axes;
+  std::vector<int32_t> extended_axes;
   int32_t max_buttons = 0;
+  // Button-page usages the device has (the extended stream's "buttons").
+  int32_t buttons = 0;
   bool has_hat = false;
   // The product string, once a query has brought it.
   std::optional<std::string> name;

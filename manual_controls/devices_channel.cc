@@ -2,8 +2,11 @@
 
 #include <flutter/standard_method_codec.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "manual_controls/listen_arguments.h"
 #include "manual_controls/sink_stream_handler.h"
 
 namespace {
@@ -14,6 +17,37 @@ constexpr char kDevicesChannelName[] =
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
+
+EncodableList IdList(const std::vector<int32_t>& ids) {
+  EncodableList list;
+  list.reserve(ids.size());
+  for (int32_t id : ids) list.emplace_back(id);
+  return list;
+}
+
+// The one place that says what "onDeviceAdded" tells; the extended stream's
+// fields join today's.
+EncodableMap AddedEvent(const GamepadDevice& device, bool extended) {
+  const DeviceIdentity& identity = device.identity;
+  EncodableMap event{
+      {EncodableValue("method"), EncodableValue("onDeviceAdded")},
+      {EncodableValue("deviceId"), EncodableValue(device.device_id)},
+      {EncodableValue("vendorId"), EncodableValue(identity.vendor_id)},
+      {EncodableValue("productId"), EncodableValue(identity.product_id)},
+      {EncodableValue("versionNumber"),
+       EncodableValue(identity.version_number)},
+      {EncodableValue("usage"), EncodableValue(identity.usage)},
+      {EncodableValue("axes"), EncodableValue(IdList(identity.axes))},
+      {EncodableValue("maxButtons"), EncodableValue(identity.max_buttons)},
+      {EncodableValue("hasHat"), EncodableValue(identity.has_hat)},
+  };
+  if (extended) {
+    event.emplace(EncodableValue("extendedAxes"),
+                  EncodableValue(IdList(identity.extended_axes)));
+    event.emplace(EncodableValue("buttons"), EncodableValue(identity.buttons));
+  }
+  return event;
+}
 
 }  // namespace
 
@@ -31,8 +65,9 @@ void DevicesChannel::Initialize(flutter::BinaryMessenger* messenger) {
   channel_ = std::make_unique<flutter::EventChannel<EncodableValue>>(
       messenger, kDevicesChannelName,
       &flutter::StandardMethodCodec::GetInstance());
-  channel_->SetStreamHandler(
-      std::make_unique<SinkStreamHandler>(&event_sink_, [this] { Replay(); }));
+  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(
+      &event_sink_,
+      [this](const EncodableValue* arguments) { Replay(arguments); }));
 }
 
 void DevicesChannel::OnDeviceAdded(const GamepadDevice& device) {
@@ -52,22 +87,7 @@ void DevicesChannel::OnDeviceRemoved(int32_t device_id) {
 
 void DevicesChannel::SendAdded(const GamepadDevice& device) {
   if (event_sink_ == nullptr) return;
-  const DeviceIdentity& identity = device.identity;
-  EncodableList axes;
-  axes.reserve(identity.axes.size());
-  for (int32_t axis_id : identity.axes) axes.emplace_back(axis_id);
-  Send(EncodableMap{
-      {EncodableValue("method"), EncodableValue("onDeviceAdded")},
-      {EncodableValue("deviceId"), EncodableValue(device.device_id)},
-      {EncodableValue("vendorId"), EncodableValue(identity.vendor_id)},
-      {EncodableValue("productId"), EncodableValue(identity.product_id)},
-      {EncodableValue("versionNumber"),
-       EncodableValue(identity.version_number)},
-      {EncodableValue("usage"), EncodableValue(identity.usage)},
-      {EncodableValue("axes"), EncodableValue(std::move(axes))},
-      {EncodableValue("maxButtons"), EncodableValue(identity.max_buttons)},
-      {EncodableValue("hasHat"), EncodableValue(identity.has_hat)},
-  });
+  Send(AddedEvent(device, extended_));
 }
 
 void DevicesChannel::SendNamed(const GamepadDevice& device) {
@@ -83,7 +103,8 @@ void DevicesChannel::Send(EncodableMap event) {
   event_sink_->Success(EncodableValue(std::move(event)));
 }
 
-void DevicesChannel::Replay() {
+void DevicesChannel::Replay(const EncodableValue* arguments) {
+  extended_ = AsksForExtendedStream(arguments);
   // A second listen replaces the stream, and the new one hears of every
   // device again. This runs before the listen call's reply goes out, so the
   // Dart side, which installs its handler first, receives all of it.

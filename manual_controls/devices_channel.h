@@ -37,14 +37,17 @@ class DevicesChannel {
   void OnDeviceRemoved(int32_t device_id);
 
  private:
-  // Tells a new listener of every device already known.
-  void Replay();
+  // Takes the new listener's arguments and tells it of every device already
+  // known.
+  void Replay(const flutter::EncodableValue* arguments);
   void SendAdded(const GamepadDevice& device);
   void SendNamed(const GamepadDevice& device);
   void Send(flutter::EncodableMap event);
 
   std::unique_ptr<flutter::EventChannel<flutter::EncodableValue>> channel_;
   std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
+  // The open stream asked for the extended "onDeviceAdded".
+  bool extended_ = false;
   // In id order, the order in which a late listener hears of them.
   const DeviceTable& devices_;
 };

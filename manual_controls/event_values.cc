@@ -60,3 +60,24 @@ const flutter::EncodableValue& ButtonEventValue::Set(int32_t device_id,
   *key_code_ = key_code;
   return event_;
 }
+
+ExtendedButtonEventValue::ExtendedButtonEventValue()
+    : event_(flutter::EncodableMap()) {
+  flutter::EncodableMap& map = MapOf(event_);
+  action_ = AppendEntry(map, "action", std::string("down"));
+  button_ = AppendEntry(map, "button", int32_t{0});
+  device_id_ = AppendEntry(map, "deviceId", int32_t{0});
+  key_code_ = AppendEntry(map, "keyCode", int32_t{0});
+  AppendEntry(map, "method", std::string("onButtonEvent"));
+}
+
+const flutter::EncodableValue& ExtendedButtonEventValue::Set(int32_t device_id,
+                                                             int32_t key_code,
+                                                             int32_t button,
+                                                             bool pressed) {
+  action_->assign(pressed ? "down" : "up");
+  *button_ = button;
+  *device_id_ = device_id;
+  *key_code_ = key_code;
+  return event_;
+}

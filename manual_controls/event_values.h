@@ -51,4 +51,25 @@ class ButtonEventValue {
   int32_t* key_code_ = nullptr;
 };
 
+// The extended stream's button event, which also names the button:
+// {"action": "down" | "up", "button": int32, "deviceId": int32,
+//  "keyCode": int32, "method": "onButtonEvent"}
+class ExtendedButtonEventValue {
+ public:
+  ExtendedButtonEventValue();
+  ExtendedButtonEventValue(const ExtendedButtonEventValue&) = delete;
+  ExtendedButtonEventValue& operator=(const ExtendedButtonEventValue&) = delete;
+
+  // The event, valid until the next call.
+  const flutter::EncodableValue& Set(int32_t device_id, int32_t key_code,
+                                     int32_t button, bool pressed);
+
+ private:
+  flutter::EncodableValue event_;
+  std::string* action_ = nullptr;
+  int32_t* button_ = nullptr;
+  int32_t* device_id_ = nullptr;
+  int32_t* key_code_ = nullptr;
+};
+
 #endif  // MANUAL_CONTROLS_EVENT_VALUES_H_

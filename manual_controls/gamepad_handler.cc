@@ -2,11 +2,14 @@
 
 #include <flutter/standard_method_codec.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
+#include "manual_controls/listen_arguments.h"
 #include "manual_controls/report_field_mask.h"
 #include "manual_controls/sink_stream_handler.h"
 #include "platform/raw_hid_packet.h"
@@ -39,6 +42,28 @@ std::vector<HIDP_VALUE_CAPS> ReadValueCaps(HidParserApi& hid_parser,
   hid_parser.HidP_GetValueCaps(HidP_Input, value_caps.data(), &length,
                                preparsed);
   return value_caps;
+}
+
+// What the input button capabilities add to the layout. Without them the
+// count of button usages is the most one report holds, and no consumer
+// button is known.
+void ReadButtonCaps(HidParserApi& hid_parser, PHIDP_PREPARSED_DATA preparsed,
+                    USHORT button_caps_count, ControllerLayout& layout) {
+  layout.button_usages = static_cast<int32_t>(
+      std::min<ULONG>(layout.button_list_length, INT32_MAX));
+  if (button_caps_count == 0) return;
+  std::vector<HIDP_BUTTON_CAPS> button_caps(button_caps_count);
+  USHORT length = button_caps_count;
+  if (hid_parser.HidP_GetButtonCaps(HidP_Input, button_caps.data(), &length,
+                                    preparsed) != HIDP_STATUS_SUCCESS) {
+    return;
+  }
+  button_caps.resize(std::min<std::size_t>(length, button_caps.size()));
+  AddButtonCaps(button_caps, layout);
+  if (!layout.consumer_buttons.empty()) {
+    layout.consumer_list_length = hid_parser.HidP_MaxUsageListLength(
+        HidP_Input, kConsumerPage, preparsed);
+  }
 }
 
 }  // namespace
@@ -76,7 +101,10 @@ void GamepadHandler::Initialize(flutter::BinaryMessenger* messenger,
   if (channel_ != nullptr) channel_->SetStreamHandler(nullptr);
   channel_ = std::make_unique<flutter::EventChannel<flutter::EncodableValue>>(
       messenger, kChannelName, &flutter::StandardMethodCodec::GetInstance());
-  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(&event_sink_));
+  channel_->SetStreamHandler(std::make_unique<SinkStreamHandler>(
+      &event_sink_, [this](const flutter::EncodableValue* arguments) {
+        OnListen(arguments);
+      }));
   devices_channel_.Initialize(messenger);
   // Without device notices Windows never tells the window that a pad went
   // away, and whatever it held down would stay down on the Dart side.
@@ -92,23 +120,20 @@ bool GamepadHandler::HandleRawInput(HRAWINPUT input) {
   if (decoding_) {
     // A sink that pumps messages has brought the next WM_INPUT here while
     // the kept buffers still hold the packet being decoded.
-    std::vector<BYTE> packet;
-    std::vector<USAGE> usages;
-    return HandlePacket(input, packet_size, packet, usages);
+    Scratch own;
+    return HandlePacket(input, packet_size, own.packet, own);
   }
   std::vector<BYTE> outlier;
   decoding_ = true;
-  const bool handled =
-      HandlePacket(input, packet_size,
-                   packet_size > kLargestKeptPacket ? outlier : packet_buffer_,
-                   usage_scratch_);
+  const bool handled = HandlePacket(
+      input, packet_size,
+      packet_size > kLargestKeptPacket ? outlier : scratch_.packet, scratch_);
   decoding_ = false;
   return handled;
 }
 
 bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
-                                  std::vector<BYTE>& buffer,
-                                  std::vector<USAGE>& usages) {
+                                  std::vector<BYTE>& buffer, Scratch& scratch) {
   // Only the bytes fetched now are ever read: the buffer holds exactly them.
   buffer.resize(packet_size);
   UINT size = packet_size;
@@ -123,6 +148,7 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
   GamepadDevice* device = LookupDevice(packet.header.hDevice);
   if (device == nullptr) return false;
 
+  scratch.data_list.resize(device->layout.data_list_length);
   // Only reports that lie wholly inside the fetched bytes are decoded, however
   // many the header claims.
   for (DWORD i = 0; i < packet.whole_reports; ++i) {
@@ -131,9 +157,9 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
     // its parse is skipped, and nothing else depends on its bytes.
     if (device->repeats.Repeats(report, packet.report_length)) continue;
     ParsedReport values(hid_parser_, device->preparsed(), report,
-                        packet.report_length);
+                        packet.report_length, scratch.data_list);
     const bool changed = DecodeReport(values, device->layout, device->device_id,
-                                      device->state, *this, usages);
+                                      device->state, *this, scratch.usages);
     device->repeats.Decoded(report, packet.report_length, changed);
   }
   return true;
@@ -179,6 +205,12 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
         hid_parser_.HidP_MaxUsageListLength(HidP_Input, kButtonPage, preparsed);
   }
   device->layout = BuildControllerLayout(value_caps, button_list_length);
+  ReadButtonCaps(hid_parser_, preparsed, caps.NumberInputButtonCaps,
+                 device->layout);
+  if (device->layout.HasExtendedAxes()) {
+    device->layout.data_list_length =
+        hid_parser_.HidP_MaxDataListLength(HidP_Input, preparsed);
+  }
   device->state = DecodingState(device->layout);
   device->repeats.UseMasks(
       BuildReportFieldMasks(hid_parser_, preparsed, caps, value_caps));
@@ -227,4 +259,34 @@ void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,
                                      bool pressed) {
   if (event_sink_ == nullptr) return;
   event_sink_->Success(button_event_.Set(device_id, key_code, pressed));
+}
+
+void GamepadHandler::SendExtendedAxisEvent(int32_t device_id, int32_t axis_id,
+                                           double value) {
+  if (event_sink_ == nullptr || !extended_) return;
+  event_sink_->Success(axis_event_.Set(device_id, axis_id, value));
+}
+
+void GamepadHandler::SendButtonUsageEvent(int32_t device_id, int32_t button,
+                                          bool pressed) {
+  if (event_sink_ == nullptr) return;
+  if (extended_) {
+    event_sink_->Success(extended_button_event_.Set(
+        device_id, MapExtendedButton(button), button, pressed));
+    return;
+  }
+  const int32_t key_code = MapButtonNumber(button);
+  if (key_code >= 0) {
+    event_sink_->Success(button_event_.Set(device_id, key_code, pressed));
+  }
+}
+
+void GamepadHandler::OnListen(const flutter::EncodableValue* arguments) {
+  extended_ = AsksForExtendedStream(arguments);
+  if (!extended_) return;
+  // Runs before the listen call's reply goes out; the Dart side has its
+  // handler in place by then, so the held state reaches it first.
+  for (const auto& device : devices_.devices()) {
+    SendHeldState(device->layout, device->state, device->device_id, *this);
+  }
 }

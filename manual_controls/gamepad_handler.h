@@ -62,10 +62,22 @@ class GamepadHandler final : private InputEvents {
   GamepadDevice* LookupDevice(HANDLE device);
 
  private:
+  // The room that decoding one packet needs.
+  struct Scratch {
+    std::vector<BYTE> packet;
+    std::vector<USAGE> usages;
+    std::vector<HIDP_DATA> data_list;
+  };
+
   // Fetches the packet of `packet_size` bytes (the size Raw Input gave)
-  // into `buffer` and decodes it, listing button usages in `usages`.
+  // into `packet` and decodes it, listing button usages and data items in
+  // the scratch's lists.
   bool HandlePacket(HRAWINPUT input, UINT packet_size,
-                    std::vector<BYTE>& buffer, std::vector<USAGE>& usages);
+                    std::vector<BYTE>& packet, Scratch& scratch);
+
+  // A new listener's "listen": the stream it asked for and, for the
+  // extended one, what is held now.
+  void OnListen(const flutter::EncodableValue* arguments);
 
   // Identity hooks: a device discovered, names brought by queries.
   void AnnounceDevice(GamepadDevice& device);
@@ -74,6 +86,10 @@ class GamepadHandler final : private InputEvents {
   void SendAxisEvent(int32_t device_id, int32_t axis_id, double value) override;
   void SendButtonEvent(int32_t device_id, int32_t key_code,
                        bool pressed) override;
+  void SendExtendedAxisEvent(int32_t device_id, int32_t axis_id,
+                             double value) override;
+  void SendButtonUsageEvent(int32_t device_id, int32_t button,
+                            bool pressed) override;
 
   std::unique_ptr<flutter::EventChannel<flutter::EncodableValue>> channel_;
   std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
@@ -82,15 +98,18 @@ class GamepadHandler final : private InputEvents {
 
   RawInputApi& raw_input_;
   HidParserApi& hid_parser_;
-  // The packet being decoded and its reports' button usage lists, kept
-  // between packets so that steady input does not allocate. A packet larger
-  // than the bound in HandleRawInput gets a buffer of its own instead.
-  std::vector<BYTE> packet_buffer_;
-  std::vector<USAGE> usage_scratch_;
+  // The packet being decoded and its reports' button usage and data lists,
+  // kept between packets so that steady input does not allocate. A packet
+  // larger than the bound in HandleRawInput gets a buffer of its own
+  // instead.
+  Scratch scratch_;
   // True while the kept buffers are in use.
   bool decoding_ = false;
+  // The open stream is the extended one.
+  bool extended_ = false;
   AxisEventValue axis_event_;
   ButtonEventValue button_event_;
+  ExtendedButtonEventValue extended_button_event_;
 
   DevicesChannel devices_channel_{devices_};
   // Declared last, so destroyed first: from then on no answer reaches the

@@ -55,10 +55,64 @@ void SendHatChange(int32_t device_id, int32_t from_direction,
   }
 }
 
+void SendAxis(int32_t device_id, const AxisDescriptor& axis, double value,
+              InputEvents& events) {
+  if (axis.extended) {
+    events.SendExtendedAxisEvent(device_id, axis.axis_id, value);
+  } else {
+    events.SendAxisEvent(device_id, axis.axis_id, value);
+  }
+}
+
+// Calls `away(axis, value)` for every axis usage whose last reported value
+// is away from rest, in discovery order. Descriptors of one usage share its
+// stored value, and the first of them reads it; a usage the device never
+// reported was never heard of.
+template <typename Away>
+void ForEachAxisAwayFromRest(const ControllerLayout& layout,
+                             const DecodingState& state, Away away) {
+  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
+    const AxisDescriptor& axis = layout.axes[i];
+    if (!axis.first_of_usage) continue;
+    const LastRawValue& stored = state.last_raw_values[axis.value_slot];
+    if (!stored.seen) continue;
+    const double value =
+        NormalizeAxisValue(stored.raw, axis, state.centred[i] != 0);
+    if (std::fabs(value) > kAxisChangeThreshold) away(axis, value);
+  }
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    const LastRawValue& stored = state.extended_values[axis.value_slot];
+    if (!stored.seen) continue;
+    const double value = NormalizeAxisValue(
+        stored.raw, axis, axis.centring == Centring::kMidpoint);
+    if (std::fabs(value) > kAxisChangeThreshold) away(axis, value);
+  }
+}
+
+// The consumer buttons whose bits `buttons` has, as pressed or released.
+void SendConsumerButtons(const ControllerLayout& layout, uint32_t buttons,
+                         int32_t device_id, bool pressed, InputEvents& events) {
+  for (std::size_t i = 0; i < layout.consumer_buttons.size(); ++i) {
+    if ((buttons >> i & 1u) != 0) {
+      events.SendButtonUsageEvent(
+          device_id,
+          ButtonNumber(kConsumerPage, layout.consumer_buttons[i].usage),
+          pressed);
+    }
+  }
+}
+
 }  // namespace
 
+void InputEvents::SendButtonUsageEvent(int32_t device_id, int32_t button,
+                                       bool pressed) {
+  const int32_t key_code = MapButtonNumber(button);
+  if (key_code >= 0) SendButtonEvent(device_id, key_code, pressed);
+}
+
 DecodingState::DecodingState(const ControllerLayout& layout)
-    : last_raw_values(layout.value_slots) {
+    : last_raw_values(layout.value_slots),
+      extended_values(layout.extended_axes.size()) {
   centred.reserve(layout.axes.size());
   for (const AxisDescriptor& axis : layout.axes) {
     centred.push_back(axis.centring == Centring::kMidpoint);
@@ -86,11 +140,31 @@ double NormalizeAxisValue(int32_t value, const AxisDescriptor& axis,
       0.0, 1.0);
 }
 
-bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
+bool ParsedReport::DataValue(USHORT data_index, ULONG* raw) {
+  if (!data_read_ && !data_list_.empty()) {
+    data_read_ = true;
+    ULONG count = static_cast<ULONG>(data_list_.size());
+    if (hid_parser_.HidP_GetData(HidP_Input, data_list_.data(), &count,
+                                 preparsed_, report_,
+                                 report_length_) == HIDP_STATUS_SUCCESS) {
+      data_count_ = std::min<std::size_t>(count, data_list_.size());
+    }
+  }
+  for (std::size_t i = 0; i < data_count_; ++i) {
+    if (data_list_[i].DataIndex == data_index) {
+      *raw = data_list_[i].RawValue;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParsedReport::HeldUsages(USAGE usage_page, ULONG list_length,
+                              std::vector<USAGE>& held) {
   held.assign(list_length, 0);
   ULONG count = list_length;
-  if (hid_parser_.HidP_GetUsages(HidP_Input, kButtonPage, 0, held.data(),
-                                 &count, preparsed_, report_,
+  if (hid_parser_.HidP_GetUsages(HidP_Input, usage_page, 0, held.data(), &count,
+                                 preparsed_, report_,
                                  report_length_) != HIDP_STATUS_SUCCESS) {
     return false;
   }
@@ -104,6 +178,44 @@ bool ParsedReport::HeldButtons(ULONG list_length, std::vector<USAGE>& held) {
   held.erase(std::unique(held.begin(), held.end()), held.end());
   return true;
 }
+
+namespace {
+
+// One axis's value against what was last reported of it; true when the
+// state changed. `centred` is the axis's flag, which a first sample may set.
+inline bool DecodeAxisValue(int32_t value, const AxisDescriptor& axis,
+                            int32_t device_id, bool initialized,
+                            LastRawValue& stored, uint8_t& centred,
+                            InputEvents& events) {
+  if (!stored.seen) {
+    stored = {true, value};
+    if (axis.centring == Centring::kFirstSampleDecides && centred == 0 &&
+        RestsInTheMiddle(value, axis)) {
+      centred = 1;
+    }
+    if (initialized) {
+      SendAxis(device_id, axis, NormalizeAxisValue(value, axis, centred != 0),
+               events);
+    }
+    return true;
+  }
+  // The same raw value normalises to the same number: nothing moved. Most
+  // reports of a pad at rest end here.
+  if (value == stored.raw) return false;
+  // Measured against the last reported value, not the last sample, so that
+  // a slow drift is reported once it has added up.
+  const double normalized = NormalizeAxisValue(value, axis, centred != 0);
+  if (std::fabs(normalized -
+                NormalizeAxisValue(stored.raw, axis, centred != 0)) <=
+      kAxisChangeThreshold) {
+    return false;
+  }
+  stored.raw = value;
+  if (initialized) SendAxis(device_id, axis, normalized, events);
+  return true;
+}
+
+}  // namespace
 
 template <typename Values>
 bool DecodeAxes(Values& values, const ControllerLayout& layout,
@@ -128,36 +240,18 @@ bool DecodeAxes(Values& values, const ControllerLayout& layout,
       changed = true;
       continue;
     }
-
-    LastRawValue& stored = state.last_raw_values[axis.value_slot];
-    if (!stored.seen) {
-      stored = {true, value};
-      if (axis.centring == Centring::kFirstSampleDecides && !state.centred[i] &&
-          RestsInTheMiddle(value, axis)) {
-        state.centred[i] = true;
-      }
-      if (state.initialized) {
-        events.SendAxisEvent(device_id, axis.axis_id,
-                             NormalizeAxisValue(value, axis, state.centred[i]));
-      }
-      changed = true;
-      continue;
-    }
-    // The same raw value normalises to the same number: nothing moved. Most
-    // reports of a pad at rest end here.
-    if (value == stored.raw) continue;
-    // Measured against the last reported value, not the last sample, so
-    // that a slow drift is reported once it has added up.
-    const bool centred = state.centred[i] != 0;
-    const double normalized = NormalizeAxisValue(value, axis, centred);
-    if (std::fabs(normalized - NormalizeAxisValue(stored.raw, axis, centred)) >
-        kAxisChangeThreshold) {
-      stored.raw = value;
-      if (state.initialized) {
-        events.SendAxisEvent(device_id, axis.axis_id, normalized);
-      }
-      changed = true;
-    }
+    changed |= DecodeAxisValue(value, axis, device_id, state.initialized,
+                               state.last_raw_values[axis.value_slot],
+                               state.centred[i], events);
+  }
+  for (const AxisDescriptor& axis : layout.extended_axes) {
+    ULONG raw = 0;
+    if (!values.AxisValue(axis, &raw)) continue;
+    // Their centring is fixed: no first sample decides it.
+    uint8_t centred = axis.centring == Centring::kMidpoint;
+    changed |= DecodeAxisValue(
+        FieldValue(raw, axis), axis, device_id, state.initialized,
+        state.extended_values[axis.value_slot], centred, events);
   }
   return changed;
 }
@@ -166,34 +260,55 @@ template <typename Values>
 bool DecodeButtons(Values& values, const ControllerLayout& layout,
                    int32_t device_id, DecodingState& state, InputEvents& events,
                    std::vector<USAGE>& held) {
-  if (layout.button_list_length == 0 ||
-      !values.HeldButtons(layout.button_list_length, held)) {
-    return false;
+  // The consumer buttons first, into their bits, so that `held` is free for
+  // the button page after. Only those of this report's ID are known.
+  uint32_t consumer = state.consumer_held;
+  if (!layout.consumer_buttons.empty() &&
+      values.HeldConsumerButtons(layout.consumer_list_length, held)) {
+    const UCHAR report_id = values.ReportId();
+    for (std::size_t i = 0; i < layout.consumer_buttons.size(); ++i) {
+      const ConsumerButton& button = layout.consumer_buttons[i];
+      if (button.report_id != report_id) continue;
+      const uint32_t bit = uint32_t{1} << i;
+      consumer = std::binary_search(held.begin(), held.end(), button.usage)
+                     ? consumer | bit
+                     : consumer & ~bit;
+    }
   }
+  const bool buttons_read = layout.button_list_length != 0 &&
+                            values.HeldButtons(layout.button_list_length, held);
+  if (!buttons_read && consumer == state.consumer_held) return false;
   const std::vector<USAGE>& current = held;
+  // Presses, then releases, each in ascending button number: the button
+  // page's usages come before the consumer page's.
   if (state.initialized) {
-    for (USAGE usage : current) {
-      const int32_t key_code = MapButtonUsage(usage);
-      if (key_code >= 0 && !std::binary_search(state.pressed.begin(),
-                                               state.pressed.end(), usage)) {
-        events.SendButtonEvent(device_id, key_code, true);
+    for (const bool pressed : {true, false}) {
+      const std::vector<USAGE>& now = pressed ? current : state.pressed;
+      const std::vector<USAGE>& before = pressed ? state.pressed : current;
+      if (buttons_read) {
+        // Usage 0 is an empty entry, no button.
+        for (USAGE button : now) {
+          if (button != 0 &&
+              !std::binary_search(before.begin(), before.end(), button)) {
+            events.SendButtonUsageEvent(device_id, button, pressed);
+          }
+        }
       }
-    }
-    for (USAGE usage : state.pressed) {
-      const int32_t key_code = MapButtonUsage(usage);
-      if (key_code >= 0 &&
-          !std::binary_search(current.begin(), current.end(), usage)) {
-        events.SendButtonEvent(device_id, key_code, false);
-      }
+      SendConsumerButtons(layout,
+                          pressed ? consumer & ~state.consumer_held
+                                  : state.consumer_held & ~consumer,
+                          device_id, pressed, events);
     }
   }
+  bool changed = consumer != state.consumer_held;
+  state.consumer_held = consumer;
   // Held buttons without a key code are tracked like the others.
-  if (std::equal(current.begin(), current.end(), state.pressed.begin(),
-                 state.pressed.end())) {
-    return false;
+  if (buttons_read && !std::equal(current.begin(), current.end(),
+                                  state.pressed.begin(), state.pressed.end())) {
+    state.pressed.assign(current.begin(), current.end());
+    changed = true;
   }
-  state.pressed.assign(current.begin(), current.end());
-  return true;
+  return changed;
 }
 
 template <typename Values>
@@ -226,19 +341,26 @@ void SendReleases(const ControllerLayout& layout, const DecodingState& state,
   if (!state.initialized) return;
   SendHatChange(device_id, state.last_hat_direction, kHatDirectionNone, events);
   for (USAGE usage : state.pressed) {
-    const int32_t key_code = MapButtonUsage(usage);
-    if (key_code >= 0) events.SendButtonEvent(device_id, key_code, false);
+    if (usage != 0) events.SendButtonUsageEvent(device_id, usage, false);
   }
-  // Descriptors of one usage share its stored value, and the first of them
-  // reads it. A usage the device never reported was never heard of.
-  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
-    const AxisDescriptor& axis = layout.axes[i];
-    if (!axis.first_of_usage) continue;
-    const LastRawValue& stored = state.last_raw_values[axis.value_slot];
-    if (!stored.seen) continue;
-    if (std::fabs(NormalizeAxisValue(stored.raw, axis, state.centred[i])) >
-        kAxisChangeThreshold) {
-      events.SendAxisEvent(device_id, axis.axis_id, 0.0);
-    }
+  SendConsumerButtons(layout, state.consumer_held, device_id, false, events);
+  ForEachAxisAwayFromRest(layout, state,
+                          [&](const AxisDescriptor& axis, double /*value*/) {
+                            SendAxis(device_id, axis, 0.0, events);
+                          });
+}
+
+void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
+                   int32_t device_id, InputEvents& events) {
+  // The first report only set the baseline: nothing is known before it.
+  if (!state.initialized) return;
+  SendHatChange(device_id, kHatDirectionNone, state.last_hat_direction, events);
+  for (USAGE usage : state.pressed) {
+    if (usage != 0) events.SendButtonUsageEvent(device_id, usage, true);
   }
+  SendConsumerButtons(layout, state.consumer_held, device_id, true, events);
+  ForEachAxisAwayFromRest(layout, state,
+                          [&](const AxisDescriptor& axis, double value) {
+                            SendAxis(device_id, axis, value, events);
+                          });
 }

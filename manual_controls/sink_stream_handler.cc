@@ -6,10 +6,10 @@
 // can send through a sink that is going away.
 
 std::unique_ptr<flutter::StreamHandlerError<flutter::EncodableValue>>
-SinkStreamHandler::OnListenInternal(
-    const flutter::EncodableValue* /*arguments*/, Sink&& events) {
+SinkStreamHandler::OnListenInternal(const flutter::EncodableValue* arguments,
+                                    Sink&& events) {
   Sink previous = std::exchange(*slot_, std::move(events));
-  if (on_listen_) on_listen_();
+  if (on_listen_) on_listen_(arguments);
   return nullptr;
 }
 

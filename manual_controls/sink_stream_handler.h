@@ -15,10 +15,12 @@ class SinkStreamHandler
     : public flutter::StreamHandler<flutter::EncodableValue> {
  public:
   using Sink = std::unique_ptr<flutter::EventSink<flutter::EncodableValue>>;
+  // Given the listen call's arguments, null when it has none.
+  using OnListen = std::function<void(const flutter::EncodableValue*)>;
 
   // `slot` must outlive the handler. `on_listen`, when given, runs once the
   // new sink is in the slot, before the listen call is answered.
-  explicit SinkStreamHandler(Sink* slot, std::function<void()> on_listen = {})
+  explicit SinkStreamHandler(Sink* slot, OnListen on_listen = {})
       : slot_(slot), on_listen_(std::move(on_listen)) {}
 
  protected:
@@ -30,7 +32,7 @@ class SinkStreamHandler
 
  private:
   Sink* const slot_;
-  const std::function<void()> on_listen_;
+  const OnListen on_listen_;
 };
 
 #endif  // MANUAL_CONTROLS_SINK_STREAM_HANDLER_H_

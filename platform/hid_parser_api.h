@@ -31,6 +31,12 @@ class HidParserApi {
                                   USAGE* usage_list, ULONG* usage_length,
                                   PHIDP_PREPARSED_DATA preparsed, PCHAR report,
                                   ULONG report_length) = 0;
+  virtual ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                                       PHIDP_PREPARSED_DATA preparsed) = 0;
+  virtual NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type,
+                                HIDP_DATA* data_list, ULONG* data_length,
+                                PHIDP_PREPARSED_DATA preparsed, PCHAR report,
+                                ULONG report_length) = 0;
   // Discovery writes fields into a blank report to learn which bits of a
   // report the handler's reads depend on.
   virtual NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,

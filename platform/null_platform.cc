@@ -53,6 +53,15 @@ class NullHidParserApi final : public HidParserApi {
     if (length != nullptr) *length = 0;
     return HIDP_STATUS_INVALID_PREPARSED_DATA;
   }
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE,
+                               PHIDP_PREPARSED_DATA) override {
+    return 0;
+  }
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE, HIDP_DATA*, ULONG* length,
+                        PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
+    if (length != nullptr) *length = 0;
+    return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  }
   NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE, UCHAR,
                                       PHIDP_PREPARSED_DATA, PCHAR,
                                       ULONG) override {

@@ -43,6 +43,16 @@ class WindowsHidParserApi final : public HidParserApi {
                             usage_list, usage_length, preparsed, report,
                             report_length);
   }
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                               PHIDP_PREPARSED_DATA preparsed) override {
+    return ::HidP_MaxDataListLength(report_type, preparsed);
+  }
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
+                        ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
+                        PCHAR report, ULONG report_length) override {
+    return ::HidP_GetData(report_type, data_list, data_length, preparsed,
+                          report, report_length);
+  }
   NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
                                       UCHAR report_id,
                                       PHIDP_PREPARSED_DATA preparsed,

@@ -136,6 +136,15 @@ struct HIDP_VALUE_CAPS {
   };
 };
 
+struct HIDP_DATA {
+  USHORT DataIndex;
+  USHORT Reserved;
+  union {
+    ULONG RawValue;
+    BOOLEAN On;
+  };
+};
+
 struct HIDP_BUTTON_CAPS {
   USAGE UsagePage;
   UCHAR ReportID;

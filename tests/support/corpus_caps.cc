@@ -62,6 +62,15 @@ bool ParseValueCap(const std::string& line, HIDP_VALUE_CAPS* cap) {
     } else if (key == "bits") {
       cap->BitSize = static_cast<USHORT>(std::strtol(value, &end, 10));
       bits = true;
+    } else if (key == "dataindex") {
+      // "4", or "7..21" for a range; the first index sits where a single
+      // field's does.
+      cap->NotRange.DataIndex =
+          static_cast<USHORT>(std::strtol(value, &end, 10));
+      if (end[0] == '.' && end[1] == '.') {
+        cap->Range.DataIndexMax =
+            static_cast<USHORT>(std::strtol(end + 2, &end, 10));
+      }
     }
   }
   return page && usage && logical && bits;

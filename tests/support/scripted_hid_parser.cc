@@ -44,6 +44,23 @@ USAGE SlotUsage(const ScriptedDevice& device, const BYTE* slots,
              : USAGE{0};
 }
 
+// The field's bits, or why a report does not carry them.
+NTSTATUS ReadField(const ScriptedDevice& device, const ValueField& field,
+                   PCHAR report, ULONG report_length, ULONG* value) {
+  const auto* bytes = reinterpret_cast<const BYTE*>(report);
+  if (report_length < 1 || bytes[0] != field.report_id) {
+    return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  }
+  if (report_length < device.input_report_length ||
+      field.offset + BytesSpanned(field.first_bit,
+                                  static_cast<std::size_t>(field.bits)) >
+          report_length) {
+    return HIDP_STATUS_INVALID_REPORT_LENGTH;
+  }
+  *value = ReadBits(bytes + field.offset, field.first_bit, field.bits);
+  return HIDP_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
@@ -186,9 +203,10 @@ ULONG ScriptedHidParser::HidP_MaxUsageListLength(
   if (device == nullptr) return 0;
   if (checked_) {
     Check(report_type == HidP_Input, kCall, "report type");
-    Check(usage_page == 0x09, kCall, "usage page");
+    Check(usage_page == 0x09 || usage_page == 0x0C, kCall, "usage page");
   }
-  return device->max_usage_list_length;
+  return usage_page == 0x0C ? static_cast<ULONG>(device->consumer_bits.size())
+                            : device->max_usage_list_length;
 }
 
 NTSTATUS ScriptedHidParser::HidP_GetUsageValue(
@@ -212,18 +230,7 @@ NTSTATUS ScriptedHidParser::HidP_GetUsageValue(
                      return f.usage_page == usage_page && f.usage == usage;
                    });
   if (field == device->values.end()) return HIDP_STATUS_USAGE_NOT_FOUND;
-  const auto* bytes = reinterpret_cast<const BYTE*>(report);
-  if (report_length < 1 || bytes[0] != field->report_id) {
-    return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
-  }
-  if (report_length < device->input_report_length ||
-      field->offset + BytesSpanned(field->first_bit,
-                                   static_cast<std::size_t>(field->bits)) >
-          report_length) {
-    return HIDP_STATUS_INVALID_REPORT_LENGTH;
-  }
-  *usage_value = ReadBits(bytes + field->offset, field->first_bit, field->bits);
-  return HIDP_STATUS_SUCCESS;
+  return ReadField(*device, *field, report, report_length, usage_value);
 }
 
 NTSTATUS ScriptedHidParser::HidP_GetUsages(
@@ -234,6 +241,10 @@ NTSTATUS ScriptedHidParser::HidP_GetUsages(
   ScriptedDevice* device = Find(preparsed, kCall);
   if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
   const auto* bytes = reinterpret_cast<const BYTE*>(report);
+  if (usage_page == 0x0C) {
+    return ConsumerUsages(*device, usage_list, usage_length, bytes,
+                          report_length);
+  }
   if (checked_) {
     Check(report_type == HidP_Input, kCall, "report type");
     Check(usage_page == 0x09, kCall, "usage page");
@@ -353,6 +364,93 @@ NTSTATUS ScriptedHidParser::HidP_SetUsages(
               device->button_first_bit + usage - 1, 1, 1);
     *usage_length = k + 1;
   }
+  return HIDP_STATUS_SUCCESS;
+}
+
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+
+ULONG ScriptedHidParser::HidP_MaxDataListLength(
+    HIDP_REPORT_TYPE report_type, PHIDP_PREPARSED_DATA preparsed) {
+  ScriptedDevice* device = Find(preparsed, "HidP_MaxDataListLength");
+  if (device == nullptr) return 0;
+  if (checked_) {
+    Check(report_type == HidP_Input, "HidP_MaxDataListLength", "report type");
+  }
+  return static_cast<ULONG>(device->values.size() + device->button_slots);
+}
+
+NTSTATUS ScriptedHidParser::HidP_GetData(HIDP_REPORT_TYPE report_type,
+                                         HIDP_DATA* data_list,
+                                         ULONG* data_length,
+                                         PHIDP_PREPARSED_DATA preparsed,
+                                         PCHAR report, ULONG report_length) {
+  constexpr char kCall[] = "HidP_GetData";
+  ++data_reads_;
+  ScriptedDevice* device = Find(preparsed, kCall);
+  if (device == nullptr) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+  if (checked_) {
+    Check(report_type == HidP_Input, kCall, "report type");
+    Check(*data_length == device->values.size() + device->button_slots, kCall,
+          "length is not MaxDataListLength");
+  }
+  const ULONG capacity = *data_length;
+  *data_length = 0;
+  const auto* bytes = reinterpret_cast<const BYTE*>(report);
+  if (report_length < 1) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  ULONG count = 0;
+  bool carried = false;
+  for (const ValueField& field : device->values) {
+    if (field.report_id != bytes[0]) continue;
+    carried = true;
+    ULONG value = 0;
+    const NTSTATUS status =
+        ReadField(*device, field, report, report_length, &value);
+    if (status != HIDP_STATUS_SUCCESS) return status;
+    if (count == capacity) return HIDP_STATUS_BUFFER_TOO_SMALL;
+    data_list[count].DataIndex = field.data_index;
+    data_list[count].RawValue = value;
+    ++count;
+  }
+  if (!carried) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  *data_length = count;
+  return HIDP_STATUS_SUCCESS;
+}
+
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+
+NTSTATUS ScriptedHidParser::ConsumerUsages(const ScriptedDevice& device,
+                                           USAGE* usage_list,
+                                           ULONG* usage_length,
+                                           const BYTE* report,
+                                           ULONG report_length) {
+  constexpr char kCall[] = "HidP_GetUsages";
+  if (checked_) {
+    Check(*usage_length == device.consumer_bits.size(), kCall,
+          "consumer list length is not MaxUsageListLength");
+    Check(std::all_of(usage_list, usage_list + *usage_length,
+                      [](USAGE u) { return u == 0; }),
+          kCall, "list not zeroed");
+  }
+  const ULONG capacity = *usage_length;
+  *usage_length = 0;
+  if (report_length < 1) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  bool carried = false;
+  ULONG count = 0;
+  for (const ConsumerBit& button : device.consumer_bits) {
+    if (button.report_id != report[0]) continue;
+    carried = true;
+    if (button.offset >= report_length)
+      return HIDP_STATUS_INVALID_REPORT_LENGTH;
+    if (((report[button.offset] >> button.bit) & 1u) == 0) continue;
+    if (count == capacity) return HIDP_STATUS_BUFFER_TOO_SMALL;
+    usage_list[count++] = button.usage;
+  }
+  if (!carried) return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
+  *usage_length = count;
   return HIDP_STATUS_SUCCESS;
 }
 

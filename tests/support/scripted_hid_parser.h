@@ -24,6 +24,16 @@ struct ValueField {
   UCHAR report_id = 0;
   USAGE usage_page = 0x01;
   int first_bit = 0;  // where in its first byte the field starts, 0..7
+  // What HidP_GetData names the field by.
+  USHORT data_index = 0;
+};
+
+// A consumer-page button: one bit of a report.
+struct ConsumerBit {
+  USAGE usage;
+  UCHAR report_id;
+  std::size_t offset;  // the byte
+  int bit;             // 0..7
 };
 
 struct ScriptedDevice {
@@ -50,6 +60,9 @@ struct ScriptedDevice {
   std::size_t button_slots = 0;
   bool button_bits = false;
   int button_first_bit = 0;
+  // Consumer-page buttons, listed by HidP_GetUsages on page 0x0C for a
+  // report whose ID one of them has.
+  std::vector<ConsumerBit> consumer_bits;
 };
 
 HIDP_VALUE_CAPS ValueCap(USAGE usage, LONG min, LONG max, USHORT bits,
@@ -97,6 +110,14 @@ class ScriptedHidParser : public HidParserApi {
                           USHORT link_collection, USAGE* usage_list,
                           ULONG* usage_length, PHIDP_PREPARSED_DATA preparsed,
                           PCHAR report, ULONG report_length) override;
+  // One data item per value field and button slot.
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE report_type,
+                               PHIDP_PREPARSED_DATA preparsed) override;
+  // The values of the report's fields, in script order; buttons, which the
+  // real parser lists when held, are left out.
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE report_type, HIDP_DATA* data_list,
+                        ULONG* data_length, PHIDP_PREPARSED_DATA preparsed,
+                        PCHAR report, ULONG report_length) override;
   // A blank report is all zeros after its ID: the scripted fields have no
   // null values.
   NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE report_type,
@@ -122,9 +143,14 @@ class ScriptedHidParser : public HidParserApi {
     return button_reports_;
   }
   int value_reads() const { return value_reads_; }
+  int data_reads() const { return data_reads_; }
 
  private:
   ScriptedDevice* Find(PHIDP_PREPARSED_DATA preparsed, const char* call);
+  // HidP_GetUsages on the consumer page.
+  NTSTATUS ConsumerUsages(const ScriptedDevice& device, USAGE* usage_list,
+                          ULONG* usage_length, const BYTE* report,
+                          ULONG report_length);
   void Check(bool kept, const char* call, const char* what);
   void Misuse(const char* call, const std::string& what);
 
@@ -133,6 +159,7 @@ class ScriptedHidParser : public HidParserApi {
   std::vector<std::string> misuse_;
   std::vector<std::vector<BYTE>> button_reports_;
   int value_reads_ = 0;
+  int data_reads_ = 0;
 };
 
 }  // namespace ostrel::test

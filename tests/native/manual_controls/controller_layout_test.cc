@@ -166,6 +166,68 @@ TEST(ControllerLayoutTest, LaterDescriptorsOfAUsageShareTheFirstOnesSlot) {
   EXPECT_EQ(layout.value_slots, 2u);
 }
 
+// The extended stream's axes of real controllers: their page, usage, id,
+// range, data index and centring, in capability order.
+struct ExpectedExtended {
+  USAGE page;
+  USAGE usage;
+  int32_t axis_id;
+  int32_t max;
+  USHORT data_index;
+  Centring centring;
+};
+
+void PrintTo(const ExpectedExtended& e, std::ostream* out) {
+  *out << "{page " << e.page << ", usage " << e.usage << ", axis " << e.axis_id
+       << ", 0.." << e.max << ", data index " << e.data_index << "}";
+}
+
+MATCHER_P(IsExtended, e, ::testing::PrintToString(e)) {
+  return std::make_tuple(arg.usage_page, arg.usage, arg.axis_id,
+                         arg.logical_min, arg.logical_max, arg.data_index,
+                         arg.centring, arg.extended, arg.is_hat) ==
+         std::make_tuple(e.page, e.usage, e.axis_id, 0, e.max, e.data_index,
+                         e.centring, true, false);
+}
+
+struct ExtendedCorpusCase {
+  std::string name;  // descriptors/<name>.caps.txt
+  std::vector<ExpectedExtended> axes;
+};
+void PrintTo(const ExtendedCorpusCase& c, std::ostream* out) { *out << c.name; }
+
+class CorpusExtendedAxesTest
+    : public ::testing::TestWithParam<ExtendedCorpusCase> {};
+
+TEST_P(CorpusExtendedAxesTest, FollowTheTable) {
+  const ControllerLayout layout = CorpusLayout(GetParam().name);
+  std::vector<::testing::Matcher<const AxisDescriptor&>> matchers;
+  for (const ExpectedExtended& axis : GetParam().axes) {
+    matchers.push_back(IsExtended(axis));
+  }
+  EXPECT_THAT(layout.extended_axes, ElementsAreArray(matchers));
+}
+
+constexpr Centring kMin = Centring::kMinimum;
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, CorpusExtendedAxesTest,
+    ::testing::Values(
+        // Triggers on the Simulation page: Brake, then Accelerator.
+        ExtendedCorpusCase{
+            "xbox_one_s_bt",
+            {{0x02, 0xC5, 23, 1023, 4, kMin}, {0x02, 0xC4, 22, 1023, 5, kMin}}},
+        ExtendedCorpusCase{"logitech_wingman_force3d",
+                           {{0x01, 0x36, 19, 255, 12, kMin}}},
+        ExtendedCorpusCase{"frtec_raptor_mach2",
+                           {{0x01, 0x36, 19, 1023, 6, kMin}}},
+        // A Simulation rudder and throttle.
+        ExtendedCorpusCase{
+            "saitek_gamepad_ff",
+            {{0x02, 0xBA, 20, 255, 2, kMid}, {0x02, 0xBB, 19, 255, 3, kMin}}},
+        ExtendedCorpusCase{"ds4_usb", {}}),
+    CaseName());
+
 // Events as the Dart side would decode them.
 class RecordedEvents : public InputEvents {
  public:

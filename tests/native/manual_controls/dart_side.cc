@@ -39,20 +39,33 @@ Event Malformed(const std::string& why) {
 }  // namespace
 
 Event Axis(int32_t device_id, int32_t axis_id, double value) {
-  return {"onAxisEvent", device_id, axis_id, value, ""};
+  return {"onAxisEvent", device_id, axis_id, value, "", std::nullopt};
 }
 
 Event Down(int32_t device_id, int32_t key_code) {
-  return {"onButtonEvent", device_id, key_code, 0.0, "down"};
+  return {"onButtonEvent", device_id, key_code, 0.0, "down", std::nullopt};
 }
 
 Event Up(int32_t device_id, int32_t key_code) {
-  return {"onButtonEvent", device_id, key_code, 0.0, "up"};
+  return {"onButtonEvent", device_id, key_code, 0.0, "up", std::nullopt};
+}
+
+Event Down(int32_t device_id, int32_t key_code, int32_t button) {
+  Event event = Down(device_id, key_code);
+  event.button = button;
+  return event;
+}
+
+Event Up(int32_t device_id, int32_t key_code, int32_t button) {
+  Event event = Up(device_id, key_code);
+  event.button = button;
+  return event;
 }
 
 bool operator==(const Event& a, const Event& b) {
   return a.method == b.method && a.device_id == b.device_id && a.id == b.id &&
-         a.action == b.action && std::fabs(a.value - b.value) <= 1e-9;
+         a.action == b.action && a.button == b.button &&
+         std::fabs(a.value - b.value) <= 1e-9;
 }
 
 void PrintTo(const Event& event, std::ostream* out) {
@@ -60,7 +73,9 @@ void PrintTo(const Event& event, std::ostream* out) {
   if (event.method == "onAxisEvent") {
     *out << ", axis " << event.id << ", value " << event.value << ")";
   } else {
-    *out << ", key " << event.id << ", " << event.action << ")";
+    *out << ", key " << event.id << ", " << event.action;
+    if (event.button) *out << ", button " << *event.button;
+    *out << ")";
   }
 }
 
@@ -75,7 +90,10 @@ Event DecodeEvent(const std::vector<uint8_t>& envelope) {
   const EncodableValue value = *result.success();
   const auto* map = std::get_if<EncodableMap>(&value);
   if (map == nullptr) return Malformed("not a map");
-  if (map->size() != 4) return Malformed("not four entries");
+  const auto* button = EntryOf<int32_t>(*map, "button");
+  if (map->size() != (button != nullptr ? 5u : 4u)) {
+    return Malformed("not four entries, or five with a 32-bit button");
+  }
   const auto* method = EntryOf<std::string>(*map, "method");
   const auto* device_id = EntryOf<int32_t>(*map, "deviceId");
   if (method == nullptr || device_id == nullptr) {
@@ -87,6 +105,7 @@ Event DecodeEvent(const std::vector<uint8_t>& envelope) {
     if (axis_id == nullptr || value == nullptr) {
       return Malformed("32-bit axisId or double value missing");
     }
+    if (button != nullptr) return Malformed("an axis event with a button");
     return Axis(*device_id, *axis_id, *value);
   }
   if (*method == "onButtonEvent") {
@@ -96,14 +115,17 @@ Event DecodeEvent(const std::vector<uint8_t>& envelope) {
         (*action != "down" && *action != "up")) {
       return Malformed("32-bit keyCode or action missing");
     }
-    return {*method, *device_id, *key_code, 0.0, *action};
+    Event event{*method, *device_id, *key_code, 0.0, *action, std::nullopt};
+    if (button != nullptr) event.button = *button;
+    return event;
   }
   return Malformed("unknown method " + *method);
 }
 
-Reply DartSide::Call(const std::string& method) {
+Reply DartSide::Call(const std::string& method,
+                     const EncodableValue& arguments) {
   const flutter::MethodCall<EncodableValue> call(
-      method, std::make_unique<EncodableValue>());
+      method, std::make_unique<EncodableValue>(arguments));
   const auto message =
       flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
   const RecordingMessenger::Delivery delivery =
@@ -123,9 +145,18 @@ Reply DartSide::Call(const std::string& method) {
   return reply;
 }
 
-Reply DartSide::Listen() { return Call("listen"); }
+Reply DartSide::Listen() { return Call("listen", EncodableValue()); }
 
-Reply DartSide::Cancel() { return Call("cancel"); }
+Reply DartSide::Listen(const EncodableValue& arguments) {
+  return Call("listen", arguments);
+}
+
+Reply DartSide::ListenExtended() {
+  return Listen(EncodableValue(
+      EncodableMap{{EncodableValue("extended"), EncodableValue(true)}}));
+}
+
+Reply DartSide::Cancel() { return Call("cancel", EncodableValue()); }
 
 std::vector<Event> DartSide::TakeEvents() {
   std::vector<Event> events;

@@ -61,6 +61,22 @@ std::string DescribeAdded(const EncodableMap& map, int32_t device_id,
     text << (i == 0 ? "" : ",") << *axis;
   }
   text << " buttons " << *buttons << (*hat ? " hat" : " no hat");
+  // The extended stream's fields, only when present.
+  if (map.count(EncodableValue("extendedAxes")) != 0) {
+    const auto* extended = Get<EncodableList>(map, "extendedAxes", seen);
+    if (extended == nullptr) return Malformed("extendedAxes is not a list");
+    text << " extended axes ";
+    for (std::size_t i = 0; i < extended->size(); ++i) {
+      const auto* axis = std::get_if<int32_t>(&(*extended)[i]);
+      if (axis == nullptr) return Malformed("an axis that is not an int32");
+      text << (i == 0 ? "" : ",") << *axis;
+    }
+  }
+  if (map.count(EncodableValue("buttons")) != 0) {
+    const auto* usages = Get<int32_t>(map, "buttons", seen);
+    if (usages == nullptr) return Malformed("buttons is not an int32");
+    text << " button usages " << *usages;
+  }
   return text.str();
 }
 
@@ -132,13 +148,22 @@ HANDLE IdentityTest::AddIdentifiedPad(std::u16string path,
   return device;
 }
 
-Reply IdentityTest::ListenToDevices() { return CallDevices("listen"); }
+Reply IdentityTest::ListenToDevices() {
+  return CallDevices("listen", EncodableValue());
+}
 
-Reply IdentityTest::CancelDevices() { return CallDevices("cancel"); }
+Reply IdentityTest::ListenToDevices(const EncodableValue& arguments) {
+  return CallDevices("listen", arguments);
+}
 
-Reply IdentityTest::CallDevices(const std::string& method) {
+Reply IdentityTest::CancelDevices() {
+  return CallDevices("cancel", EncodableValue());
+}
+
+Reply IdentityTest::CallDevices(const std::string& method,
+                                const EncodableValue& arguments) {
   const flutter::MethodCall<EncodableValue> call(
-      method, std::make_unique<EncodableValue>());
+      method, std::make_unique<EncodableValue>(arguments));
   const auto message =
       flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
   const RecordingMessenger::Delivery delivery =

@@ -3,6 +3,8 @@
 #ifndef TESTS_NATIVE_MANUAL_CONTROLS_IDENTITY_FIXTURE_H_
 #define TESTS_NATIVE_MANUAL_CONTROLS_IDENTITY_FIXTURE_H_
 
+#include <flutter/encodable_value.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ class IdentityTest : public GamepadHandlerTest {
   // The first packet, which discovers the device.
   void Discover(HANDLE device) { ASSERT_TRUE(SendPad(device, PadState())); }
   Reply ListenToDevices();
+  Reply ListenToDevices(const flutter::EncodableValue& arguments);
   Reply CancelDevices();
   // The messages sent on both channels since the last call, in order.
   std::vector<std::string> Messages();
@@ -47,7 +50,8 @@ class IdentityTest : public GamepadHandlerTest {
   ScriptedProductStrings product_strings;
 
  private:
-  Reply CallDevices(const std::string& method);
+  Reply CallDevices(const std::string& method,
+                    const flutter::EncodableValue& arguments);
 };
 
 }  // namespace ostrel::test

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/allocation_counter.h"
@@ -46,6 +47,16 @@ flutter::EncodableValue AxisEvent() {
       {flutter::EncodableValue("value"), flutter::EncodableValue(0.5)}});
 }
 
+flutter::EncodableValue ExtendedButtonEvent(const char* action) {
+  return flutter::EncodableValue(flutter::EncodableMap{
+      {flutter::EncodableValue("action"), flutter::EncodableValue(action)},
+      {flutter::EncodableValue("button"), flutter::EncodableValue(13)},
+      {flutter::EncodableValue("deviceId"), flutter::EncodableValue(0)},
+      {flutter::EncodableValue("keyCode"), flutter::EncodableValue(200)},
+      {flutter::EncodableValue("method"),
+       flutter::EncodableValue("onButtonEvent")}});
+}
+
 flutter::EncodableValue ButtonEvent(const char* action) {
   return flutter::EncodableValue(flutter::EncodableMap{
       {flutter::EncodableValue("action"), flutter::EncodableValue(action)},
@@ -57,10 +68,12 @@ flutter::EncodableValue ButtonEvent(const char* action) {
 
 class HandlerAllocation : public ::testing::Test {
  protected:
-  HandlerAllocation() : handler_(raw_input_, parser_) {
+  HandlerAllocation() : HandlerAllocation(stream::Ds4UsbLayout(), false) {}
+  HandlerAllocation(stream::ReportLayout layout, bool extended)
+      : layout_(std::move(layout)), handler_(raw_input_, parser_) {
     raw_input_.devices[kPad].preparsed = parser_.Add(layout_);
     handler_.Initialize(&messenger_, nullptr);
-    EXPECT_TRUE(messenger_.Listen());
+    EXPECT_TRUE(messenger_.Listen(extended));
   }
 
   // One packet per state, in turn, `count` packets in all.
@@ -89,7 +102,7 @@ class HandlerAllocation : public ::testing::Test {
     return messenger_.axis_events() + messenger_.button_events();
   }
 
-  const stream::ReportLayout layout_ = stream::Ds4UsbLayout();
+  const stream::ReportLayout layout_;
   stream::LayoutHidParser parser_;
   ScriptedRawInput raw_input_;
   stream::CountingMessenger messenger_;
@@ -161,6 +174,45 @@ INSTANTIATE_TEST_SUITE_P(
       for (char c : info.param.name) name += c == ' ' ? '_' : c;
       return name;
     });
+
+// The extended stream on an Xbox One S over Bluetooth: its Simulation-page
+// triggers, read by data index, and buttons past 12, whose events carry
+// their number, cost the handler nothing either.
+class ExtendedStreamAllocation : public HandlerAllocation {
+ protected:
+  ExtendedStreamAllocation()
+      : HandlerAllocation(stream::XboxOneSBluetoothLayout(), true) {}
+};
+
+TEST_F(ExtendedStreamAllocation, AllocatesOnlyInTheSink) {
+  // Fields: Y, X, Rz, Z, brake, accelerator, hat. Buttons 13 to 15 against
+  // button 1: four button events a packet, as many down as up.
+  const std::vector<stream::PadState> states = {
+      {{0.0, 0.0, 0.0, 0.0, 0.2, 0.8, 0.0}, -1, 0x7000},
+      {{0.0, 0.0, 0.0, 0.0, 0.8, 0.2, 0.0}, -1, 0x0001}};
+  constexpr std::size_t kCounted = 1000;
+  const std::vector<HRAWINPUT> warm_up = Packets(states, 8);
+  const std::vector<HRAWINPUT> counted = Packets(states, kCounted);
+  const std::uint64_t per_axis_event = EncodingAllocations(AxisEvent());
+  const std::uint64_t per_down =
+      EncodingAllocations(ExtendedButtonEvent("down"));
+  const std::uint64_t per_up = EncodingAllocations(ExtendedButtonEvent("up"));
+  Handle(warm_up);
+  const std::uint64_t events_before = Events();
+
+  const std::uint64_t allocations = Handle(counted);
+
+  ASSERT_EQ(dropped_, 0);
+  ASSERT_EQ(messenger_.other_messages(), 0u);
+  const std::uint64_t axis_events = kCounted * 2;
+  const std::uint64_t button_events = kCounted * 4;
+  ASSERT_EQ(Events() - events_before, axis_events + button_events);
+  const std::uint64_t sinks =
+      axis_events * per_axis_event + button_events / 2 * (per_down + per_up);
+  EXPECT_EQ(allocations, sinks)
+      << "the handler's own: " << static_cast<std::int64_t>(allocations - sinks)
+      << " over " << kCounted << " packets; the sink's: " << sinks;
+}
 
 // A packet beyond the size whose buffer the handler keeps: its memory is
 // gone once the packet is done, and the packets after it allocate nothing.

@@ -136,6 +136,15 @@ class EmptyDeviceHidParser : public HidParserApi {
     *length = 0;
     return HIDP_STATUS_SUCCESS;
   }
+  ULONG HidP_MaxDataListLength(HIDP_REPORT_TYPE,
+                               PHIDP_PREPARSED_DATA) override {
+    return 0;
+  }
+  NTSTATUS HidP_GetData(HIDP_REPORT_TYPE, HIDP_DATA*, ULONG* length,
+                        PHIDP_PREPARSED_DATA, PCHAR, ULONG) override {
+    *length = 0;
+    return HIDP_STATUS_SUCCESS;
+  }
   NTSTATUS HidP_InitializeReportForID(HIDP_REPORT_TYPE, UCHAR,
                                       PHIDP_PREPARSED_DATA, PCHAR,
                                       ULONG) override {
