@@ -45,6 +45,10 @@ EncodableMap AddedEvent(const GamepadDevice& device, bool extended) {
     event.emplace(EncodableValue("extendedAxes"),
                   EncodableValue(IdList(identity.extended_axes)));
     event.emplace(EncodableValue("buttons"), EncodableValue(identity.buttons));
+    if (device.standard_layout.has_value()) {
+      event.emplace(EncodableValue("layout"),
+                    EncodableValue(*device.standard_layout));
+    }
   }
   return event;
 }

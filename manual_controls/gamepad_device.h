@@ -5,8 +5,12 @@
 #ifndef MANUAL_CONTROLS_GAMEPAD_DEVICE_H_
 #define MANUAL_CONTROLS_GAMEPAD_DEVICE_H_
 
+#include <flutter/encodable_value.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "manual_controls/controller_layout.h"
@@ -20,6 +24,12 @@ struct GamepadDevice {
   int32_t device_id = 0;
   // What the devices channel tells of it; the name once a query brought it.
   DeviceIdentity identity;
+  // The device interface path raw input names it by; empty when it cannot
+  // say.
+  std::u16string interface_path;
+  // Which event is which standard control, when a mapping knows the device
+  // (the extended "onDeviceAdded" tells it).
+  std::optional<flutter::EncodableMap> standard_layout;
   std::vector<BYTE> preparsed_data;
   ControllerLayout layout;
   DecodingState state;

@@ -10,8 +10,10 @@
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
 #include "manual_controls/listen_arguments.h"
+#include "manual_controls/record_layout_device.h"
 #include "manual_controls/report_field_mask.h"
 #include "manual_controls/sink_stream_handler.h"
+#include "manual_controls/standard_layout.h"
 #include "platform/raw_hid_packet.h"
 
 namespace {
@@ -215,6 +217,11 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
   device->repeats.UseMasks(
       BuildReportFieldMasks(hid_parser_, preparsed, caps, value_caps));
   device->identity = ReadDeviceIdentity(raw_input_, handle, device->layout);
+  device->interface_path = ReadInterfacePath(raw_input_, handle);
+  if (mappings_ != nullptr) {
+    device->standard_layout =
+        StandardLayout(*mappings_, LayoutDeviceOf(*device));
+  }
   GamepadDevice& discovered = devices_.Add(std::move(device));
   AnnounceDevice(discovered);  // identity hook
   return &discovered;
@@ -233,8 +240,9 @@ void GamepadHandler::OnDeviceRemoved(HANDLE handle) {
 
 void GamepadHandler::AnnounceDevice(GamepadDevice& device) {
   devices_channel_.OnDeviceAdded(device);
-  const std::u16string path = ReadInterfacePath(raw_input_, device.handle);
-  if (!path.empty()) name_queries_.Start(device.device_id, path);
+  if (!device.interface_path.empty()) {
+    name_queries_.Start(device.device_id, device.interface_path);
+  }
 }
 
 void GamepadHandler::OnProductNames(

@@ -17,6 +17,7 @@
 #include "manual_controls/devices_channel.h"
 #include "manual_controls/event_values.h"
 #include "manual_controls/gamepad_device.h"
+#include "manual_controls/mapping_database.h"
 #include "manual_controls/product_name_queries.h"
 #include "manual_controls/report_decoder.h"
 #include "platform/hid_parser_api.h"
@@ -46,6 +47,10 @@ class GamepadHandler final : private InputEvents {
   // handler) and registers game pads and joysticks for raw input and device
   // notices towards `window`.
   void Initialize(flutter::BinaryMessenger* messenger, HWND window);
+
+  // The mappings that tell devices discovered from now on their standard
+  // layout (not owned; it must outlive this handler). Without, none has one.
+  void UseMappings(const MappingDatabase* mappings) { mappings_ = mappings; }
 
   // Decodes one WM_INPUT packet. True when the packet was fetched, came from
   // a HID device and that device has (or now gets) a record.
@@ -95,6 +100,7 @@ class GamepadHandler final : private InputEvents {
   std::unique_ptr<flutter::EventSink<flutter::EncodableValue>> event_sink_;
   DeviceTable devices_;
   int32_t next_device_id_ = 0;
+  const MappingDatabase* mappings_ = nullptr;
 
   RawInputApi& raw_input_;
   HidParserApi& hid_parser_;

@@ -1,8 +1,10 @@
 #include "shell/flutter_window.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "flutter/generated_plugin_registrant.h"
+#include "platform/mapping_file_api.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project)
     : FlutterWindow(project, DefaultRawInputApi(), DefaultHidParserApi()) {}
@@ -36,7 +38,10 @@ bool FlutterWindow::OnCreate() {
   RegisterPlugins(flutter_controller_->engine());
   SetContent(flutter_controller_->view()->GetNativeWindow());
 
+  // The start-up line on standard error says what the mapping files brought.
+  mappings_ = LoadMappingsAndReport(DefaultMappingFileApi(), stderr);
   gamepad_handler_ = std::make_unique<GamepadHandler>(raw_input_, hid_parser_);
+  gamepad_handler_->UseMappings(&mappings_.database);
   // Raw input goes to the top-level window, not the view's child window.
   gamepad_handler_->Initialize(flutter_controller_->engine()->messenger(),
                                WindowHandle());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "manual_controls/gamepad_handler.h"
+#include "manual_controls/mapping_files.h"
 #include "platform/hid_parser_api.h"
 #include "platform/raw_input_api.h"
 #include "shell/win32_window.h"
@@ -33,6 +34,8 @@ class FlutterWindow : public Win32Window {
  private:
   flutter::DartProject project_;
   std::unique_ptr<flutter::FlutterViewController> flutter_controller_;
+  // Read once, when the window is made; the handler points into it.
+  LoadedMappings mappings_;
   std::unique_ptr<GamepadHandler> gamepad_handler_;
 
   RawInputApi& raw_input_;

@@ -7,8 +7,6 @@ The expected entries come from the pad's documentation (the DualShock 4's
 button numbering and its descriptor's usages), not from the product.
 """
 
-import pytest
-
 import standard_codec as codec
 from controller_rig import DEVICES as DEVICE_IDS
 
@@ -29,11 +27,6 @@ def device_events(rig):
     return out
 
 
-@pytest.mark.xfail(
-    strict=True,
-    reason="not wired yet: the devices channel's onDeviceAdded (extended) "
-           "does not call StandardLayout with the mappings loaded at "
-           "start-up (LoadMappingsAndReport)")
 def test_a_dualshock4_is_announced_with_its_standard_layout(rig):
     assert rig.dart_side.call(DEVICES, "listen", {"extended": True}) == \
         b"\x00\x00"

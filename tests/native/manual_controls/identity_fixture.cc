@@ -77,6 +77,42 @@ std::string DescribeAdded(const EncodableMap& map, int32_t device_id,
     if (usages == nullptr) return Malformed("buttons is not an int32");
     text << " button usages " << *usages;
   }
+  // The standard layout, by its controls: "layout Pad (file): a=b2/k97
+  // dpadUp=k19 rightX=a17 rest 0", controls in key order.
+  if (map.count(EncodableValue("layout")) != 0) {
+    const auto* layout = Get<EncodableMap>(map, "layout", seen);
+    if (layout == nullptr) return Malformed("layout is not a map");
+    std::size_t layout_seen = 0;
+    const auto* name = Get<std::string>(*layout, "name", layout_seen);
+    const auto* source = Get<std::string>(*layout, "source", layout_seen);
+    if (name == nullptr || source == nullptr) {
+      return Malformed("layout without a string name and source");
+    }
+    text << " layout " << *name << " (" << *source << "):";
+    for (const auto& [key, value] : *layout) {
+      const auto* control = std::get_if<std::string>(&key);
+      const auto* event = std::get_if<EncodableMap>(&value);
+      if (control == nullptr) return Malformed("a layout key not a string");
+      if (event == nullptr) continue;  // name, source
+      std::size_t event_seen = 0;
+      const auto* button = Get<int32_t>(*event, "button", event_seen);
+      const auto* key_code = Get<int32_t>(*event, "keyCode", event_seen);
+      const auto* axis = Get<int32_t>(*event, "axisId", event_seen);
+      const auto* rest = Get<int32_t>(*event, "rest", event_seen);
+      const auto* invert = Get<bool>(*event, "invert", event_seen);
+      const auto* half = Get<std::string>(*event, "half", event_seen);
+      if (event_seen != event->size()) {
+        return Malformed("a layout entry with unknown or mistyped fields");
+      }
+      text << " " << *control << "=";
+      if (button != nullptr) text << "b" << *button << "/";
+      if (key_code != nullptr) text << "k" << *key_code;
+      if (axis != nullptr) text << "a" << *axis;
+      if (rest != nullptr) text << " rest " << *rest;
+      if (invert != nullptr && *invert) text << " inverted";
+      if (half != nullptr) text << " half " << *half;
+    }
+  }
   return text.str();
 }
 
