@@ -172,6 +172,7 @@ void AddButtonCaps(const std::vector<HIDP_BUTTON_CAPS>& button_caps,
     if (last < first) continue;
     if (caps.UsagePage == kButtonPage) {
       button_usages += int64_t{last} - first + 1;
+      layout.button_ranges.push_back({first, last});
       continue;
     }
     if (caps.UsagePage != kConsumerPage) continue;

@@ -197,6 +197,13 @@ struct ControllerLayout {
   // Button-page usages the device declares; the most one report can hold
   // when its button capabilities cannot be read.
   int32_t button_usages = 0;
+  // The button-page usages themselves, as first..last ranges in capability
+  // order; empty when the button capabilities cannot be read.
+  struct UsageRange {
+    USAGE first;
+    USAGE last;
+  };
+  std::vector<UsageRange> button_ranges;
   // Ascending by usage, at most kMaxConsumerButtons.
   std::vector<ConsumerButton> consumer_buttons;
   // Most consumer-page usages one input report can hold; set at discovery

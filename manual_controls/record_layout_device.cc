@@ -6,6 +6,10 @@
 
 namespace {
 
+// More buttons than any mapping names; a descriptor that declares thousands
+// does not make its layout that large.
+constexpr std::size_t kMaxLayoutButtons = 1024;
+
 void AddAxis(const AxisDescriptor& axis, LayoutDevice& device) {
   if (axis.is_hat) {
     device.has_hat = true;
@@ -33,10 +37,26 @@ LayoutDevice LayoutDeviceOf(const GamepadDevice& record) {
   for (const AxisDescriptor& axis : record.layout.extended_axes) {
     AddAxis(axis, device);
   }
-  for (int32_t usage = 1; usage <= record.layout.button_usages; ++usage) {
-    const int32_t button = ButtonNumber(kButtonPage, static_cast<USAGE>(usage));
-    device.buttons.push_back({kButtonPage, static_cast<USAGE>(usage), button,
-                              MapExtendedButton(button)});
+  std::vector<ControllerLayout::UsageRange> ranges =
+      record.layout.button_ranges;
+  if (ranges.empty() && record.layout.button_usages > 0) {
+    ranges.push_back(
+        {1, static_cast<USAGE>(std::min(record.layout.button_usages,
+                                        int32_t{kMaxLayoutButtons}))});
+  }
+  for (const ControllerLayout::UsageRange& range : ranges) {
+    for (uint32_t usage = range.first; usage <= range.last; ++usage) {
+      if (device.buttons.size() >= kMaxLayoutButtons) break;
+      const auto page_usage = static_cast<USAGE>(usage);
+      const int32_t button = ButtonNumber(kButtonPage, page_usage);
+      if (std::any_of(
+              device.buttons.begin(), device.buttons.end(),
+              [&](const LayoutButton& b) { return b.button == button; })) {
+        continue;
+      }
+      device.buttons.push_back(
+          {kButtonPage, page_usage, button, MapExtendedButton(button)});
+    }
   }
   for (const ConsumerButton& consumer : record.layout.consumer_buttons) {
     const int32_t button = ButtonNumber(kConsumerPage, consumer.usage);

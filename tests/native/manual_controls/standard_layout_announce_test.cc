@@ -73,5 +73,28 @@ TEST_F(StandardLayoutAnnounceTest, NoLayoutWithoutAMapping) {
                                           std::string(kExtendedFields)));
 }
 
+// A pad whose buttons are usages 1, 2, 5 and 6: "b4" names usage 5, which
+// the pad has although it declares only four buttons.
+TEST_F(StandardLayoutAnnounceTest, ButtonsAreTheUsagesThePadDeclares) {
+  mappings.AddFile("gaps",
+                   "03000000341200007856000000000000,Gap Pad,a:b4,b:b2,"
+                   "platform:Windows,",
+                   /*cut_at_bytes=*/false);
+  handler->UseMappings(&mappings);
+  ScriptedDevice pad = StandardPad();
+  pad.button_caps_list = {ButtonRangeCap(1, 2), ButtonRangeCap(5, 6)};
+  pad.button_caps = 2;
+  const HANDLE device = AddDevice(pad);
+  raw_input.devices[device].info = {0x1234, 0x5678, 0x0100, 0x01, 0x05};
+  Discover(device);
+  Messages();
+
+  ASSERT_TRUE(ListenToDevices(Extended()).success);
+  EXPECT_THAT(Messages(),
+              ElementsAre("added 0 1234:5678 v0100 usage 5 axes "
+                          "18,12,11,17,1,0 buttons 4 hat extended axes  "
+                          "button usages 4 layout Gap Pad (file): a=b5/k102"));
+}
+
 }  // namespace
 }  // namespace ostrel::test
