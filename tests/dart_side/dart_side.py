@@ -331,8 +331,11 @@ class WineProgram:
                 f"the program did not exit; stderr: {self.stderr()}") from None
 
     def stderr(self):
-        self._err.seek(0)
-        return self._err.read().decode("utf-8", "replace")
+        # The child writes through the same open file, whose offset a seek
+        # here would move: a line written between a seek and a read would
+        # land over the start of the file. pread leaves the offset alone.
+        fd = self._err.fileno()
+        return os.pread(fd, os.fstat(fd).st_size, 0).decode("utf-8", "replace")
 
     def stop(self):
         if self.alive():

@@ -156,8 +156,11 @@ class VhidSession:
         self._stderr.close()
 
     def _stderr_text(self):
-        self._stderr.seek(0)
-        return self._stderr.read()[-2000:]
+        # pread, not seek and read: the tool writes through the same open
+        # file, and a seek would move where its next line lands.
+        fd = self._stderr.fileno()
+        text = os.pread(fd, os.fstat(fd).st_size, 0)
+        return text.decode("utf-8", "replace")[-2000:]
 
     def __enter__(self):
         return self
