@@ -198,8 +198,11 @@ TEST_F(XboxTriggersTest, AMatchedSlotGivesBothTriggersAtOnce) {
   for (int i = 0; i < 3; ++i) Send(pad, {0, 0, {1}});
   EXPECT_THAT(Events(), IsEmpty());
   // Both triggers alike leave the report as it was; XInput still tells.
+  // A matched pad asks its own slot only.
+  const int calls = xinput.calls;
   Send(pad, {200, 200, {1}});
   Send(pad, {255, 100, {1}});
+  EXPECT_EQ(xinput.calls - calls, 2);
   EXPECT_THAT(Events(),
               ElementsAre(Axis(0, 17, 200 / 255.0), Axis(0, 18, 200 / 255.0),
                           Axis(0, 17, 1.0), Axis(0, 18, 100 / 255.0)));
