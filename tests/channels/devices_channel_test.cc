@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/handler/identity_fixture.h"
 
 namespace ostrel::test {
 namespace {

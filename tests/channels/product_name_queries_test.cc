@@ -19,9 +19,9 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#include "import_patch.h"
-#include "message_pump.h"
 #include "platform/product_string_api.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 

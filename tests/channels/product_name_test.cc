@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "manual_controls/product_name_queries.h"
-#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/handler/identity_fixture.h"
 
 namespace ostrel::test {
 namespace {

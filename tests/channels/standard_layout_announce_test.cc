@@ -7,7 +7,7 @@
 #include <string>
 
 #include "manual_controls/mapping_database.h"
-#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/handler/identity_fixture.h"
 
 namespace ostrel::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "manual_controls/product_name_queries.h"
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 namespace ostrel::test {
 namespace {

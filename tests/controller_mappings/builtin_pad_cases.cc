@@ -1,6 +1,6 @@
-#include "tests/native/controller_mappings/builtin_pad_cases.h"
+#include "tests/controller_mappings/builtin_pad_cases.h"
 
-#include "tests/native/controller_mappings/corpus_layout_device.h"
+#include "tests/controller_mappings/corpus_layout_device.h"
 
 namespace ostrel::test {
 

@@ -1,7 +1,7 @@
 // The built-in pads of the corpus and, for each, the event that the pad's
 // own documentation says carries each standard control.
-#ifndef TESTS_NATIVE_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_
-#define TESTS_NATIVE_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_
+#ifndef TESTS_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_
+#define TESTS_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_
 
 #include <flutter/encodable_value.h>
 
@@ -42,4 +42,4 @@ const std::vector<PadCase>& BuiltinPadCases();
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_
+#endif  // TESTS_CONTROLLER_MAPPINGS_BUILTIN_PAD_CASES_H_

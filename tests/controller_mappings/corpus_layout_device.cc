@@ -1,4 +1,4 @@
-#include "tests/native/controller_mappings/corpus_layout_device.h"
+#include "tests/controller_mappings/corpus_layout_device.h"
 
 #include <gtest/gtest.h>
 

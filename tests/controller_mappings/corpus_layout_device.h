@@ -1,7 +1,7 @@
 // A real controller as a mapping sees it: its inputs from the shared
 // corpus's capabilities, each with the event the extended stream gives it.
-#ifndef TESTS_NATIVE_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_
-#define TESTS_NATIVE_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_
+#ifndef TESTS_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_
+#define TESTS_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_
 
 #include <cstdint>
 #include <string>
@@ -26,4 +26,4 @@ LayoutDevice CorpusLayoutDevice(const std::string& name, uint16_t vendor,
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_
+#endif  // TESTS_CONTROLLER_MAPPINGS_CORPUS_LAYOUT_DEVICE_H_

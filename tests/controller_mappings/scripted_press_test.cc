@@ -13,8 +13,8 @@
 #include "manual_controls/controller_layout.h"
 #include "manual_controls/report_decoder.h"
 #include "manual_controls/standard_layout.h"
-#include "tests/native/controller_mappings/builtin_pad_cases.h"
-#include "tests/native/controller_mappings/corpus_layout_device.h"
+#include "tests/controller_mappings/builtin_pad_cases.h"
+#include "tests/controller_mappings/corpus_layout_device.h"
 #include "tests/support/corpus_caps.h"
 
 namespace ostrel::test {

@@ -12,8 +12,8 @@
 
 #include "manual_controls/builtin_mappings.h"
 #include "manual_controls/mapping_files.h"
-#include "tests/native/controller_mappings/builtin_pad_cases.h"
-#include "tests/native/controller_mappings/corpus_layout_device.h"
+#include "tests/controller_mappings/builtin_pad_cases.h"
+#include "tests/controller_mappings/corpus_layout_device.h"
 
 namespace ostrel::test {
 namespace {

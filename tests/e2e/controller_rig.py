@@ -3,7 +3,7 @@ plugged into the same Wine prefix, and the events that the rules expect.
 
 `Pad` is one virtual controller built from a corpus descriptor. Every report
 a test feeds also goes through the reference model of the decoding rules
-(tests/windows/golden/reference_model.py), with the values that the HID
+(tests/recording/golden/reference_model.py), with the values that the HID
 parser reads from it (hid_layout.py, or the corpus's .wine_decode.txt for
 corpus reports), so the expected events never come from the product.
 

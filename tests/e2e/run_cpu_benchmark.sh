@@ -13,7 +13,7 @@
 #     ostrel_vhid_driver ostrel_e2e_foreground wine_desktop_keeper
 #   cmake --install build/windows
 #
-#   tests/e2e_controller/run_cpu_benchmark.sh [build dir] [--count N]
+#   tests/e2e/run_cpu_benchmark.sh [build dir] [--count N]
 #                                             [--interval-ms N] [--idle-s S]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,16 +25,23 @@ if (($# > 0)) && [[ $1 != --* ]]; then
 fi
 state=$build_dir/wine-cpu-benchmark
 
-for exe in runner/ostrel.exe tests/windows/virtual_controller/vhid.exe \
-  tests/windows/e2e_controller/ostrel_e2e_foreground.exe \
-  tests/windows/wine_desktop_keeper.exe; do
-  if [[ ! -f $build_dir/$exe ]]; then
-    echo "run_cpu_benchmark: $build_dir/$exe is missing; build it first" >&2
+if [[ ! -f $build_dir/rig_programs.sh ]]; then
+  echo "run_cpu_benchmark: $build_dir is not configured with" \
+    "-DOSTREL_DEVELOPER_TARGETS=ON" >&2
+  exit 2
+fi
+# Where the build put the programs: rig_programs.sh, written by CMake.
+ostrel_exe='' vhid_exe='' foreground_exe='' desktop_keeper_exe=''
+# shellcheck source=/dev/null
+source "$build_dir/rig_programs.sh"
+for exe in "$ostrel_exe" "$vhid_exe" "$foreground_exe" "$desktop_keeper_exe"; do
+  if [[ ! -f $exe ]]; then
+    echo "run_cpu_benchmark: $exe is missing; build it first" >&2
     exit 2
   fi
 done
 
 echo "build: $build_dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' \
   "$build_dir/CMakeCache.txt"))"
-exec tests/e2e_controller/run_rig_script.sh "$build_dir" "$state" \
+exec tests/e2e/run_rig_script.sh "$build_dir" "$state" \
   cpu_benchmark.py "$@"

@@ -9,9 +9,9 @@
 #
 # On the user's display (DISPLAY set and reachable) it runs in the prefix of
 # scripts/run.sh and leaves the window open until the user closes it.
-# Without one it runs in a Wine session of its own (tests/wine/session.sh:
-# Xvfb, a fresh prefix, a virtual desktop), closes the window itself and
-# ends the session.
+# Without one it runs in a Wine session of its own
+# (tests/support/wine/session.sh: Xvfb, a fresh prefix, a virtual desktop),
+# closes the window itself and ends the session.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -24,13 +24,15 @@ build_dir=$1
 shift
 
 screenshot=$root/build/screenshots/demo.png
-corpus=$(sed -n 's/^OSTREL_CORPUS_DIR:PATH=//p' "$build_dir/CMakeCache.txt")
-demo=(/usr/bin/python3 -B "$root/tests/e2e_controller/demo.py"
-  --ostrel-exe "$build_dir/runner/ostrel.exe"
-  --vhid "$build_dir/tests/windows/virtual_controller/vhid.exe"
-  --foreground "$build_dir/tests/windows/e2e_controller/ostrel_e2e_foreground.exe"
-  --corpus "$corpus" --screenshot "$screenshot"
-  --record-exe "$build_dir/tools/record/ostrel_record.exe"
+# Where the build put the programs: rig_programs.sh, written by CMake.
+ostrel_exe='' vhid_exe='' foreground_exe='' record_exe='' desktop_keeper_exe=''
+corpus_dir=''
+# shellcheck source=/dev/null
+source "$build_dir/rig_programs.sh"
+demo=(/usr/bin/python3 -B "$root/tests/e2e/demo.py"
+  --ostrel-exe "$ostrel_exe" --vhid "$vhid_exe" --foreground "$foreground_exe"
+  --corpus "$corpus_dir" --screenshot "$screenshot"
+  --record-exe "$record_exe"
   --recording "$root/build/screenshots/demo-recording.jsonl"
   --plot "$root/build/screenshots/demo-recording.png" "$@")
 
@@ -53,11 +55,10 @@ if [[ -n ${DISPLAY:-} ]] && timeout 10 xdpyinfo >/dev/null 2>&1; then
 fi
 
 state=$root/build/wine-demo
-trap 'tests/wine/session.sh stop "$state"' EXIT
+trap 'tests/support/wine/session.sh stop "$state"' EXIT
 say "no usable display; the demo runs in a Wine session on Xvfb"
-tests/wine/session.sh start "$state" \
-  "$build_dir/tests/windows/wine_desktop_keeper.exe"
+tests/support/wine/session.sh start "$state" "$desktop_keeper_exe"
 status=0
-tests/wine/run_in_wine.sh "$state" "${demo[@]}" || status=$?
+tests/support/wine/run_in_wine.sh "$state" "${demo[@]}" || status=$?
 echo "demo ended with code $status"
 exit "$status"

@@ -4,7 +4,7 @@
 # build/latency; the normal builds never carry it) and runs
 # latency_benchmark.py in a Wine session of its own.
 #
-#   tests/e2e_controller/run_latency_benchmark.sh [--count N]
+#   tests/e2e/run_latency_benchmark.sh [--count N]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -22,5 +22,5 @@ OSTREL_STANDIN_LATENCY_PROBE=1 cmake --build "$build_dir" -j 2 --target \
   wine_desktop_keeper
 cmake --install "$build_dir" >/dev/null
 
-exec tests/e2e_controller/run_rig_script.sh "$build_dir" "$state" \
+exec tests/e2e/run_rig_script.sh "$build_dir" "$state" \
   latency_benchmark.py "$@"

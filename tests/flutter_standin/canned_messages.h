@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_NATIVE_FLUTTER_STANDIN_CANNED_MESSAGES_H_
-#define OSTREL_TESTS_NATIVE_FLUTTER_STANDIN_CANNED_MESSAGES_H_
+#ifndef OSTREL_TESTS_FLUTTER_STANDIN_CANNED_MESSAGES_H_
+#define OSTREL_TESTS_FLUTTER_STANDIN_CANNED_MESSAGES_H_
 
 // The exact bytes of the messages that the manual-controls channel carries,
 // written out by hand from the format's rules.
@@ -108,4 +108,4 @@ std::vector<uint8_t> Bytes(const uint8_t (&array)[N]) {
 
 }  // namespace ostrel::test
 
-#endif  // OSTREL_TESTS_NATIVE_FLUTTER_STANDIN_CANNED_MESSAGES_H_
+#endif  // OSTREL_TESTS_FLUTTER_STANDIN_CANNED_MESSAGES_H_

@@ -16,7 +16,7 @@
 #include "flutter/method_call.h"
 #include "flutter/standard_method_codec.h"
 #include "gtest/gtest.h"
-#include "recording_messenger.h"
+#include "tests/support/recording_messenger.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "manual_controls/report_decoder.h"
-#include "tests/native/manual_controls/dart_side.h"
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/dart_side.h"
+#include "tests/handler/gamepad_fixture.h"
 #include "tests/support/corpus_caps.h"
 
 namespace ostrel::test {

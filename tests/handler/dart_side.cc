@@ -1,4 +1,4 @@
-#include "tests/native/manual_controls/dart_side.h"
+#include "tests/handler/dart_side.h"
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>

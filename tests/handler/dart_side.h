@@ -1,7 +1,7 @@
 // The Dart end of the manual-controls channel, speaking standard-codec bytes
 // over a recording messenger.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_DART_SIDE_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_DART_SIDE_H_
+#ifndef TESTS_HANDLER_DART_SIDE_H_
+#define TESTS_HANDLER_DART_SIDE_H_
 
 #include <flutter/encodable_value.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_messenger.h"
+#include "tests/support/recording_messenger.h"
 
 namespace ostrel::test {
 
@@ -74,4 +74,4 @@ class DartSide {
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_DART_SIDE_H_
+#endif  // TESTS_HANDLER_DART_SIDE_H_

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 // Found by argument-dependent lookup, so they live with AxisDescriptor.
 bool operator==(const AxisDescriptor& a, const AxisDescriptor& b) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "manual_controls/controller_layout.h"
-#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/handler/identity_fixture.h"
 #include "tests/support/corpus_caps.h"
 
 namespace ostrel::test {

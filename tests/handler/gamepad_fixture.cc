@@ -1,4 +1,4 @@
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 // A handler wired to scripted seams and to a Dart side that listens.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_GAMEPAD_FIXTURE_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_GAMEPAD_FIXTURE_H_
+#ifndef TESTS_HANDLER_GAMEPAD_FIXTURE_H_
+#define TESTS_HANDLER_GAMEPAD_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
-#include "recording_messenger.h"
-#include "tests/native/manual_controls/dart_side.h"
+#include "tests/handler/dart_side.h"
+#include "tests/support/recording_messenger.h"
 #include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
 
@@ -65,4 +65,4 @@ class GamepadHandlerTest : public ::testing::Test {
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_GAMEPAD_FIXTURE_H_
+#endif  // TESTS_HANDLER_GAMEPAD_FIXTURE_H_

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 namespace ostrel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/handler/identity_fixture.h"
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>

@@ -1,7 +1,7 @@
 // A handler whose devices have identities and names, with a Dart side that
 // listens on both event channels.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_IDENTITY_FIXTURE_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_IDENTITY_FIXTURE_H_
+#ifndef TESTS_HANDLER_IDENTITY_FIXTURE_H_
+#define TESTS_HANDLER_IDENTITY_FIXTURE_H_
 
 #include <flutter/encodable_value.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/native/manual_controls/gamepad_fixture.h"
-#include "tests/native/manual_controls/scripted_product_strings.h"
+#include "tests/handler/gamepad_fixture.h"
+#include "tests/handler/scripted_product_strings.h"
 
 namespace ostrel::test {
 
@@ -56,4 +56,4 @@ class IdentityTest : public GamepadHandlerTest {
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_IDENTITY_FIXTURE_H_
+#endif  // TESTS_HANDLER_IDENTITY_FIXTURE_H_

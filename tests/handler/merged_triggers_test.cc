@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 #include "tests/support/corpus_caps.h"
 
 namespace ostrel::test {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 namespace ostrel::test {
 namespace {

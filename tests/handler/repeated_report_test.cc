@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "manual_controls/report_repeats.h"
-#include "tests/native/manual_controls/gamepad_fixture.h"
+#include "tests/handler/gamepad_fixture.h"
 
 namespace ostrel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/native/manual_controls/scripted_product_strings.h"
+#include "tests/handler/scripted_product_strings.h"
 
 #include <gtest/gtest.h>
 

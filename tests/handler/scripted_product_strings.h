@@ -1,8 +1,8 @@
 // Product-string queries for tests: each query waits in Run until the test
 // answers, fails or times it out, or until it is cancelled; the waker counts
 // wake-ups and runs the window thread's callback when the test pumps it.
-#ifndef TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_PRODUCT_STRINGS_H_
-#define TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_PRODUCT_STRINGS_H_
+#ifndef TESTS_HANDLER_SCRIPTED_PRODUCT_STRINGS_H_
+#define TESTS_HANDLER_SCRIPTED_PRODUCT_STRINGS_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -99,4 +99,4 @@ class ScriptedProductStrings : public ProductStringApi {
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_MANUAL_CONTROLS_SCRIPTED_PRODUCT_STRINGS_H_
+#endif  // TESTS_HANDLER_SCRIPTED_PRODUCT_STRINGS_H_

@@ -1,4 +1,4 @@
-#include "tests/native/recording/pad_recordings.h"
+#include "tests/recording/pad_recordings.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 // recorder, with raw input serving their packets and a parser that knows
 // their layouts. The round-trip test reads them back, and the recording
 // fuzzer takes them for seeds.
-#ifndef TESTS_NATIVE_RECORDING_PAD_RECORDINGS_H_
-#define TESTS_NATIVE_RECORDING_PAD_RECORDINGS_H_
+#ifndef TESTS_RECORDING_PAD_RECORDINGS_H_
+#define TESTS_RECORDING_PAD_RECORDINGS_H_
 
 #include <string>
 #include <vector>
@@ -22,4 +22,4 @@ std::vector<PadRecording> MakePadRecordings();
 
 }  // namespace ostrel::test
 
-#endif  // TESTS_NATIVE_RECORDING_PAD_RECORDINGS_H_
+#endif  // TESTS_RECORDING_PAD_RECORDINGS_H_

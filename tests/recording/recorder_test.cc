@@ -9,7 +9,7 @@
 #include "bench/pad_motion.h"
 #include "bench/stream_seams.h"
 #include "platform/product_string_api.h"
-#include "tests/native/recording/pad_recordings.h"
+#include "tests/recording/pad_recordings.h"
 #include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
 #include "tools/recording/recording_format.h"

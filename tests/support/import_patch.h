@@ -4,8 +4,8 @@
 //
 // Only calls made from the test executable's own code go through its import
 // table; DLLs keep calling the real function.
-#ifndef TESTS_WINDOWS_WINDOW_IMPORT_PATCH_H_
-#define TESTS_WINDOWS_WINDOW_IMPORT_PATCH_H_
+#ifndef TESTS_SUPPORT_IMPORT_PATCH_H_
+#define TESTS_SUPPORT_IMPORT_PATCH_H_
 
 class ImportPatch {
  public:
@@ -30,4 +30,4 @@ class ImportPatch {
   void* original_ = nullptr;
 };
 
-#endif  // TESTS_WINDOWS_WINDOW_IMPORT_PATCH_H_
+#endif  // TESTS_SUPPORT_IMPORT_PATCH_H_

@@ -1,4 +1,4 @@
-#include "message_pump.h"
+#include "tests/support/message_pump.h"
 
 PumpResult PumpMessagesUntil(const std::function<bool()>& condition,
                              DWORD limit_ms) {

@@ -1,7 +1,7 @@
 // Runs the test thread's message loop while a test waits for something that
 // the window system or the embedding does asynchronously.
-#ifndef TESTS_WINDOWS_WINDOW_MESSAGE_PUMP_H_
-#define TESTS_WINDOWS_WINDOW_MESSAGE_PUMP_H_
+#ifndef TESTS_SUPPORT_MESSAGE_PUMP_H_
+#define TESTS_SUPPORT_MESSAGE_PUMP_H_
 
 #include <windows.h>
 
@@ -21,4 +21,4 @@ struct PumpResult {
 PumpResult PumpMessagesUntil(const std::function<bool()>& condition,
                              DWORD limit_ms = kWaitLimitMs);
 
-#endif  // TESTS_WINDOWS_WINDOW_MESSAGE_PUMP_H_
+#endif  // TESTS_SUPPORT_MESSAGE_PUMP_H_

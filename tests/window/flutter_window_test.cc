@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "import_patch.h"
-#include "message_pump.h"
 #include "platform/hid_parser_api.h"
 #include "platform/raw_input_api.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 

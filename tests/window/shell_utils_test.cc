@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "import_patch.h"
 #include "shell/utils.h"
+#include "tests/support/import_patch.h"
 
 namespace {
 

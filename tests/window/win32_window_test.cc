@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "import_patch.h"
-#include "message_pump.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ shift
 
 if [[ ! -s $state/display || ! -d $state/prefix ]]; then
   echo "run_in_wine: no Wine session in $state; run tests through ctest," \
-    "or: tests/wine/session.sh start $state" >&2
+    "or: tests/support/wine/session.sh start $state" >&2
   exit 2
 fi
 

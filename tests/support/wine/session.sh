@@ -10,7 +10,7 @@
 # Windows live on a Wine virtual desktop the size of the screen: there is no
 # window manager on Xvfb, and without one Wine waits seconds for each
 # activated window to be withdrawn when it is destroyed. The desktop keeper
-# (tests/wine/desktop_keeper.c) holds the desktop open between programs.
+# (tests/support/wine/desktop_keeper.c) holds the desktop open between programs.
 #
 # The state dir holds: display (":N"), xvfb.pid, prefix/, logs.
 set -euo pipefail
