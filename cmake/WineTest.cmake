@@ -1,7 +1,7 @@
 # Windows tests run under Wine with an X display. All of them share one Wine
 # prefix and one Xvfb display per test run, made once by a CTest fixture
-# (tests/wine/session.sh); windows live on a Wine virtual desktop the size of
-# the screen, 1280 by 1024.
+# (tests/support/wine/session.sh); windows live on a Wine virtual desktop the
+# size of the screen, 1280 by 1024.
 #
 #   ostrel_add_wine_test(NAME <name> COMMAND <program> [args...]
 #                        [WORKING_DIRECTORY <dir>])
@@ -36,14 +36,14 @@ endfunction()
 
 set(OSTREL_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine/prefix")
 set(OSTREL_WINE_STATE "${CMAKE_BINARY_DIR}/wine")
-set(OSTREL_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/wine/run_in_wine.sh")
+set(OSTREL_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/support/wine/run_in_wine.sh")
 
 # Holds the session's Wine desktop open between test programs.
 add_executable(wine_desktop_keeper WIN32
-               ${PROJECT_SOURCE_DIR}/tests/wine/desktop_keeper.c)
+               ${PROJECT_SOURCE_DIR}/tests/support/wine/desktop_keeper.c)
 
 add_test(NAME wine_session_start
-         COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/session.sh start
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/wine/session.sh start
                  ${OSTREL_WINE_STATE} $<TARGET_FILE:wine_desktop_keeper>)
 set_tests_properties(wine_session_start PROPERTIES
                      FIXTURES_SETUP wine_session TIMEOUT 300)
@@ -54,7 +54,7 @@ set_tests_properties(ostrel_bundle_install PROPERTIES
                      FIXTURES_SETUP ostrel_bundle)
 
 add_test(NAME wine_session_stop
-         COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/session.sh stop
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/wine/session.sh stop
                  ${OSTREL_WINE_STATE})
 set_tests_properties(wine_session_stop PROPERTIES
                      FIXTURES_CLEANUP wine_session)

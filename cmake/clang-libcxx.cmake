@@ -2,7 +2,7 @@
 # libstdc++. MSVC's library, like libc++, does not include for a file the
 # headers that libstdc++ happens to bring in, so a missing #include shows
 # here. GoogleTest is then compiled from Debian's sources (see
-# tests/native/CMakeLists.txt): the prebuilt one links against libstdc++.
+# tests/CMakeLists.txt): the prebuilt one links against libstdc++.
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 # DWARF 4: Debian 12's valgrind cannot read clang 14's default DWARF 5, and

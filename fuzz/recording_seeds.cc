@@ -1,5 +1,5 @@
 // Writes the recording fuzzer's seeds: the recordings that the recorder
-// makes of the benchmarks' pads (tests/native/recording/pad_recordings.h),
+// makes of the benchmarks' pads (tests/recording/pad_recordings.h),
 // made afresh at build time and cut into pieces: the header line and a few
 // lines after it each. The reader takes a line at a time, and short inputs
 // run fast.
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/native/recording/pad_recordings.h"
+#include "tests/recording/pad_recordings.h"
 
 namespace {
 

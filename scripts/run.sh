@@ -32,7 +32,7 @@ configure() {
 # A virtual DualShock 3 plays a real capture into the app, the stand-in view
 # lists the events, and a screenshot of them goes to
 # build/screenshots/demo.png. Arguments after --demo go to the demo
-# (--interval-ms N). See tests/e2e_controller/run_demo.sh.
+# (--interval-ms N). See tests/e2e/run_demo.sh.
 if [[ ${1:-} == --demo ]]; then
   shift
   scripts/install-deps.sh demo
@@ -41,7 +41,7 @@ if [[ ${1:-} == --demo ]]; then
   cmake --build "$build_dir" -j 2 --target ostrel fvp_plugin vhid \
     ostrel_vhid_driver ostrel_e2e_foreground ostrel_record wine_desktop_keeper
   cmake --install "$build_dir" >/dev/null
-  exec tests/e2e_controller/run_demo.sh "$build_dir" "$@"
+  exec tests/e2e/run_demo.sh "$build_dir" "$@"
 fi
 # ---- end of --demo -----------------------------------------------------------
 

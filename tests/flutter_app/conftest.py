@@ -8,7 +8,7 @@ import sys
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]
-                       / "dart_side"))
+                       / "support" / "dart_side"))
 
 # dart_side and start.
 pytest_plugins = ["dart_side_fixtures"]

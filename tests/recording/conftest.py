@@ -8,7 +8,7 @@ import sys
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RIG = os.path.join(os.path.dirname(HERE), "e2e_controller")
+RIG = os.path.join(os.path.dirname(HERE), "e2e")
 if RIG not in sys.path:
     sys.path.insert(0, RIG)
 

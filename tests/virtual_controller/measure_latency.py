@@ -4,7 +4,8 @@ vhid.exe's QueryPerformanceCounter stamp just before it hands a report to
 the driver, to the probe window's stamp on WM_INPUT. Both stamps come from
 the same clock. Reports one at a time, each after the previous arrived.
 
-Run in a Wine session (tests/wine/run_in_wine.sh <state> <this script> ...):
+Run in a Wine session
+(tests/support/wine/run_in_wine.sh <state> <this script> ...):
   measure_latency.py --vhid vhid.exe --probe raw_input_probe.exe
                      --corpus ../shared/corpus [--count 200]
 """

@@ -6,7 +6,7 @@
 //   OSTREL_DART_SIDE_PORT           a loopback TCP port; when set, the engine
 //                                   connects to 127.0.0.1:<port> and bridges
 //                                   its messenger to a test driver (protocol
-//                                   in tests/dart_side/README.md).
+//                                   in tests/support/dart_side/README.md).
 //   OSTREL_STANDIN_CONSUME_MESSAGE  comma-separated window message numbers in
 //                                   hex, each optionally followed by
 //                                   "=<decimal result>" (e.g. "0x1D,0xFF=7"):

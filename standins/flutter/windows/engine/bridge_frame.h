@@ -1,6 +1,6 @@
 // Frames of the test bridge between the stand-in engine and a test driver
 // that plays the Dart side. The wire format is documented for the driver's
-// side in tests/dart_side/README.md:
+// side in tests/support/dart_side/README.md:
 //
 //   frame = body length (uint32, little-endian) + body
 //   body  = kind (one byte) + fields

@@ -1,0 +1,115 @@
+#include "tests/recording/pad_recordings.h"
+
+#include <cstdint>
+#include <functional>
+
+#include "bench/pad_motion.h"
+#include "bench/stream_seams.h"
+#include "platform/product_string_api.h"
+#include "tests/support/scripted_raw_input.h"
+#include "tools/record/recorder.h"
+#include "tools/recording/recording_format.h"
+
+namespace ostrel::test {
+namespace {
+
+using stream::LayoutHidParser;
+using stream::PadMotion;
+using stream::ReportLayout;
+
+struct Pad {
+  ReportLayout layout;
+  RID_DEVICE_INFO_HID info;
+};
+
+// What a parser reads from the preparsed data, in the recording's terms;
+// enough of it that the device records carry their layout.
+recording::ParserReading ReadLayout(HidParserApi& parser,
+                                    const std::vector<BYTE>& preparsed_data) {
+  recording::ParserReading reading;
+  auto* preparsed = reinterpret_cast<PHIDP_PREPARSED_DATA>(
+      const_cast<BYTE*>(preparsed_data.data()));
+  HIDP_CAPS caps{};
+  if (parser.HidP_GetCaps(preparsed, &caps) != HIDP_STATUS_SUCCESS) {
+    return reading;
+  }
+  reading.caps = {{"InputReportByteLength", caps.InputReportByteLength},
+                  {"NumberInputButtonCaps", caps.NumberInputButtonCaps},
+                  {"NumberInputValueCaps", caps.NumberInputValueCaps},
+                  {"Usage", caps.Usage},
+                  {"UsagePage", caps.UsagePage}};
+  std::vector<HIDP_VALUE_CAPS> value_caps(caps.NumberInputValueCaps);
+  USHORT length = caps.NumberInputValueCaps;
+  parser.HidP_GetValueCaps(HidP_Input, value_caps.data(), &length, preparsed);
+  for (const HIDP_VALUE_CAPS& cap : value_caps) {
+    reading.value_caps.push_back({{"BitSize", cap.BitSize},
+                                  {"LogicalMax", cap.LogicalMax},
+                                  {"LogicalMin", cap.LogicalMin},
+                                  {"UsagePage", cap.UsagePage}});
+  }
+  return reading;
+}
+
+// Plays `packets` rounds of every pad (one packet each per round) through
+// a recorder; `unplug_at` > 0 removes the first pad at that round and plugs
+// it in again, with a new handle, at the next.
+std::string Record(const std::vector<Pad>& pads, int packets, int unplug_at) {
+  ScriptedRawInput raw_input;
+  LayoutHidParser parser;
+  std::string text =
+      recording::HeaderLine({"2026-12-17T07:00:00.000Z", "native test", ""}) +
+      "\n";
+  std::int64_t now = 0;
+  record::Recorder recorder(
+      {raw_input, parser, DefaultProductStringApi()},
+      [&parser](const std::vector<BYTE>& preparsed) {
+        return ReadLayout(parser, preparsed);
+      },
+      [&text](const std::string& line) { text += line + "\n"; },
+      [&now] { return now; });
+  std::string error;
+  recorder.Start(nullptr, &error);
+
+  std::vector<PadMotion> motions;
+  std::vector<HANDLE> handles;
+  std::uintptr_t next_handle = 0x100;
+  for (std::size_t i = 0; i < pads.size(); ++i) {
+    motions.emplace_back(pads[i].layout, 7 + i);
+    handles.push_back(FakeHandle<void>(next_handle++));
+    raw_input.devices[handles[i]].preparsed = parser.Add(pads[i].layout);
+    raw_input.devices[handles[i]].info = pads[i].info;
+  }
+  std::vector<BYTE> report;
+  for (int round = 0; round < packets; ++round) {
+    if (round == unplug_at) {
+      recorder.OnDeviceChange(GIDC_REMOVAL, handles[0]);
+      ScriptedRawInput::Device device = raw_input.devices[handles[0]];
+      raw_input.devices.erase(handles[0]);
+      handles[0] = FakeHandle<void>(next_handle++);
+      raw_input.devices[handles[0]] = device;
+    }
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+      now += 4000;
+      report.resize(pads[i].layout.length);
+      motions[i].Next(report.data());
+      recorder.OnRawInput(raw_input.Deliver(handles[i], report.data(),
+                                            pads[i].layout.length, 1));
+    }
+  }
+  recorder.OnDeviceChange(GIDC_REMOVAL, handles[0]);
+  recorder.Stop();
+  return text;
+}
+
+}  // namespace
+
+std::vector<PadRecording> MakePadRecordings() {
+  const Pad ds4{stream::Ds4UsbLayout(), {0x054C, 0x09CC, 0x0100, 1, 5}};
+  const Pad xbox{stream::XboxOneSBluetoothLayout(),
+                 {0x045E, 0x02FD, 0x0903, 1, 5}};
+  return {{"ds4", Record({ds4}, 200, 0)},
+          {"ds4_and_xbox", Record({ds4, xbox}, 120, 0)},
+          {"xbox_replugged", Record({xbox}, 150, 60)}};
+}
+
+}  // namespace ostrel::test
