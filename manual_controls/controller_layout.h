@@ -165,6 +165,10 @@ struct AxisDescriptor {
   // usage's value slot, and its range alone decides whether the usage is
   // away from rest when the device goes. Never set for the hat.
   bool first_of_usage = false;
+  // Z of an Xbox pad's XInput collection, which holds both triggers (see
+  // merged_triggers.h): today's stream carries it as it is, the extended
+  // stream each trigger on an axis of its own instead.
+  bool merged_triggers = false;
 };
 
 // A consumer-page button that the extended stream tells of, and the report
@@ -209,6 +213,9 @@ struct ControllerLayout {
   // Most consumer-page usages one input report can hold; set at discovery
   // for a layout that has consumer buttons.
   ULONG consumer_list_length = 0;
+
+  // The index in `axes` of the merged trigger axis, or -1.
+  int32_t merged_trigger_axis = -1;
 
   bool HasExtendedAxes() const { return !extended_axes.empty(); }
 };

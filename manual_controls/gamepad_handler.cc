@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "manual_controls/device_identity.h"
 #include "manual_controls/hid_usages.h"
 #include "manual_controls/listen_arguments.h"
+#include "manual_controls/merged_triggers.h"
 #include "manual_controls/record_layout_device.h"
 #include "manual_controls/report_field_mask.h"
 #include "manual_controls/sink_stream_handler.h"
@@ -78,8 +80,15 @@ GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser)
 
 GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
                                ProductStringApi& product_strings)
+    : GamepadHandler(raw_input, hid_parser, product_strings,
+                     DefaultXInputApi()) {}
+
+GamepadHandler::GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
+                               ProductStringApi& product_strings,
+                               XInputApi& xinput)
     : raw_input_(raw_input),
       hid_parser_(hid_parser),
+      xinput_triggers_(xinput),
       name_queries_(product_strings,
                     [this](std::vector<ProductNameQueries::Answer> answers) {
                       OnProductNames(std::move(answers));
@@ -155,14 +164,25 @@ bool GamepadHandler::HandlePacket(HRAWINPUT input, UINT packet_size,
   // many the header claims.
   for (DWORD i = 0; i < packet.whole_reports; ++i) {
     BYTE* const report = buffer.data() + packet.report_offset(i);
+    const bool first_report = !device->state.initialized;
     // A report equal to one that changed nothing changes nothing either:
-    // its parse is skipped, and nothing else depends on its bytes.
-    if (device->repeats.Repeats(report, packet.report_length)) continue;
+    // its parse is skipped, and nothing else depends on its bytes. Only
+    // XInput may have moved meanwhile: both triggers pressed alike leave
+    // the merged axis where it was.
+    if (device->repeats.Repeats(report, packet.report_length)) {
+      if (extended_ && device->layout.merged_trigger_axis >= 0) {
+        UpdateMergedTriggers(*device, first_report);
+      }
+      continue;
+    }
     ParsedReport values(hid_parser_, device->preparsed(), report,
                         packet.report_length, scratch.data_list);
     const bool changed = DecodeReport(values, device->layout, device->device_id,
                                       device->state, *this, scratch.usages);
     device->repeats.Decoded(report, packet.report_length, changed);
+    if (device->layout.merged_trigger_axis >= 0) {
+      UpdateMergedTriggers(*device, first_report);
+    }
   }
   return true;
 }
@@ -218,6 +238,7 @@ GamepadDevice* GamepadHandler::LookupDevice(HANDLE handle) {
       BuildReportFieldMasks(hid_parser_, preparsed, caps, value_caps));
   device->identity = ReadDeviceIdentity(raw_input_, handle, device->layout);
   device->interface_path = ReadInterfacePath(raw_input_, handle);
+  MarkMergedTriggers(device->interface_path, value_caps, device->layout);
   if (mappings_ != nullptr) {
     device->standard_layout =
         StandardLayout(*mappings_, LayoutDeviceOf(*device));
@@ -234,6 +255,7 @@ void GamepadHandler::OnDeviceRemoved(HANDLE handle) {
     SendReleases(device->layout, device->state, device->device_id, *this);
   }
   // The devices channel hears of the removal after the releases.
+  xinput_triggers_.Forget(device->device_id);
   name_queries_.Cancel(device->device_id);
   devices_channel_.OnDeviceRemoved(device->device_id);
 }
@@ -261,6 +283,24 @@ void GamepadHandler::SendAxisEvent(int32_t device_id, int32_t axis_id,
                                    double value) {
   if (event_sink_ == nullptr) return;
   event_sink_->Success(axis_event_.Set(device_id, axis_id, value));
+}
+
+void GamepadHandler::SendMergedAxisEvent(int32_t device_id, int32_t axis_id,
+                                         double value) {
+  // The extended stream carries the triggers apart instead.
+  if (extended_) return;
+  SendAxisEvent(device_id, axis_id, value);
+}
+
+void GamepadHandler::UpdateMergedTriggers(GamepadDevice& device,
+                                          bool first_report) {
+  std::optional<TriggerPair> triggers;
+  if (extended_ && !first_report) {
+    triggers = xinput_triggers_.Read(device.device_id,
+                                     HidViewOf(device.layout, device.state));
+  }
+  ReportTriggers(triggers.value_or(SplitTriggers(device.layout, device.state)),
+                 device.device_id, !first_report, device.state, *this);
 }
 
 void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,

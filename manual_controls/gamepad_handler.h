@@ -20,10 +20,12 @@
 #include "manual_controls/mapping_database.h"
 #include "manual_controls/product_name_queries.h"
 #include "manual_controls/report_decoder.h"
+#include "manual_controls/xinput_triggers.h"
 #include "platform/hid_parser_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
+#include "platform/xinput_api.h"
 
 // Lives on the window's message thread and stays at one address: the stream
 // handler that it installs on the channel points back to it.
@@ -34,10 +36,12 @@ class GamepadHandler final : private InputEvents {
   // Uses the given seams, which must outlive the handler (the product-string
   // seam also any query that the handler's destruction leaves running; see
   // ~ProductNameQueries); product strings come from the platform's own
-  // binding unless named.
+  // binding unless named, and so does XInput.
   GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser);
   GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
                  ProductStringApi& product_strings);
+  GamepadHandler(RawInputApi& raw_input, HidParserApi& hid_parser,
+                 ProductStringApi& product_strings, XInputApi& xinput);
   ~GamepadHandler();
 
   GamepadHandler(const GamepadHandler&) = delete;
@@ -80,6 +84,12 @@ class GamepadHandler final : private InputEvents {
   bool HandlePacket(HRAWINPUT input, UINT packet_size,
                     std::vector<BYTE>& packet, Scratch& scratch);
 
+  // The triggers of a pad whose XInput collection merges them, after one of
+  // its reports: from its XInput slot for the extended stream while one
+  // matches, otherwise split from the merged axis. `first_report` is the
+  // device's first, which only sets where they start.
+  void UpdateMergedTriggers(GamepadDevice& device, bool first_report);
+
   // A new listener's "listen": the stream it asked for and, for the
   // extended one, what is held now.
   void OnListen(const flutter::EncodableValue* arguments);
@@ -89,6 +99,8 @@ class GamepadHandler final : private InputEvents {
   void OnProductNames(std::vector<ProductNameQueries::Answer> answers);
 
   void SendAxisEvent(int32_t device_id, int32_t axis_id, double value) override;
+  void SendMergedAxisEvent(int32_t device_id, int32_t axis_id,
+                           double value) override;
   void SendButtonEvent(int32_t device_id, int32_t key_code,
                        bool pressed) override;
   void SendExtendedAxisEvent(int32_t device_id, int32_t axis_id,
@@ -104,6 +116,9 @@ class GamepadHandler final : private InputEvents {
 
   RawInputApi& raw_input_;
   HidParserApi& hid_parser_;
+  // Asked only for the extended stream, and only about pads whose triggers
+  // are merged: today's stream never touches XInput.
+  XInputTriggers xinput_triggers_;
   // The packet being decoded and its reports' button usage and data lists,
   // kept between packets so that steady input does not allocate. A packet
   // larger than the bound in HandleRawInput gets a buffer of its own

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "manual_controls/hid_usages.h"
+#include "manual_controls/merged_triggers.h"
 
 namespace {
 
@@ -74,6 +75,17 @@ int32_t Rest(const LayoutAxis& axis, const MappingSource& source,
 
 ResolvedControl Axis(const LayoutAxis& axis, const MappingSource& source,
                      StandardControl control) {
+  if (axis.split_into_triggers) {
+    // Each half is a trigger of its own, resting at 0.
+    if (source.half == AxisHalf::kWhole) return {};
+    ResolvedControl resolved;
+    resolved.kind = ResolvedControl::Kind::kAxis;
+    resolved.axis_id = source.half == AxisHalf::kPositive ? kLeftTriggerAxis
+                                                          : kRightTriggerAxis;
+    resolved.invert = source.invert;
+    resolved.rest = source.invert ? 1 : 0;
+    return resolved;
+  }
   ResolvedControl resolved;
   resolved.kind = ResolvedControl::Kind::kAxis;
   resolved.axis_id = axis.axis_id;

@@ -20,6 +20,9 @@ struct LayoutAxis {
   // How the stream normalises it: around the midpoint from the start, or
   // from its minimum unless its first sample lies near the midpoint.
   Centring centring = Centring::kMidpoint;
+  // A merged trigger axis, whose halves arrive on axes of their own (the
+  // half above rest, the half below); the whole axis arrives on none.
+  bool split_into_triggers = false;
 };
 
 struct LayoutButton {

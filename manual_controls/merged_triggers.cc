@@ -1,11 +1,12 @@
 #include "manual_controls/merged_triggers.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#include "manual_controls/hid_usages.h"
 
 namespace {
 
-constexpr USAGE kGenericDesktopPage = 0x01;
-constexpr USAGE kSimulationControlsPage = 0x02;
 constexpr USAGE kX = 0x30, kY = 0x31, kZ = 0x32, kRx = 0x33, kRy = 0x34,
                 kRz = 0x35, kSlider = 0x36, kDial = 0x37, kWheel = 0x38;
 
@@ -18,7 +19,7 @@ double Clamped(double value) { return std::clamp(value, 0.0, 1.0); }
 bool HasMergedTriggerShape(const std::vector<HIDP_VALUE_CAPS>& value_caps) {
   int count[kWheel - kX + 1] = {};
   for (const HIDP_VALUE_CAPS& caps : value_caps) {
-    if (caps.UsagePage == kSimulationControlsPage) return false;
+    if (caps.UsagePage == kSimulationPage) return false;
     if (caps.UsagePage != kGenericDesktopPage) continue;
     const USAGE first =
         caps.IsRange ? caps.Range.UsageMin : caps.NotRange.Usage;
@@ -51,6 +52,24 @@ bool IsXInputCollectionPath(const std::u16string& interface_path) {
     if (same) return true;
   }
   return false;
+}
+
+void MarkMergedTriggers(const std::u16string& interface_path,
+                        const std::vector<HIDP_VALUE_CAPS>& value_caps,
+                        ControllerLayout& layout) {
+  if (!IsXInputCollectionPath(interface_path) ||
+      !HasMergedTriggerShape(value_caps)) {
+    return;
+  }
+  for (std::size_t i = 0; i < layout.axes.size(); ++i) {
+    AxisDescriptor& axis = layout.axes[i];
+    if (axis.usage_page == kGenericDesktopPage && axis.usage == kZ &&
+        !axis.is_hat && !axis.extended) {
+      axis.merged_triggers = true;
+      layout.merged_trigger_axis = static_cast<int32_t>(i);
+      return;
+    }
+  }
 }
 
 TriggerPair SplitMergedTriggers(ULONG raw_z, LONG logical_min,

@@ -3,10 +3,17 @@
 #ifndef MANUAL_CONTROLS_MERGED_TRIGGERS_H_
 #define MANUAL_CONTROLS_MERGED_TRIGGERS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "manual_controls/controller_layout.h"
 #include "platform/windows_types.h"
+
+// Where the extended stream carries the two triggers of a merged axis:
+// AXIS_LTRIGGER and AXIS_RTRIGGER.
+inline constexpr int32_t kLeftTriggerAxis = 17;
+inline constexpr int32_t kRightTriggerAxis = 18;
 
 // True for the collection's shape: X, Y, Rx, Ry and one Z on the generic
 // desktop page, no Rz, no other axis, nothing on the Simulation Controls
@@ -16,6 +23,13 @@ bool HasMergedTriggerShape(const std::vector<HIDP_VALUE_CAPS>& value_caps);
 
 // The collection's interface path names it with "&IG_" (case aside).
 bool IsXInputCollectionPath(const std::u16string& interface_path);
+
+// Flags the layout's Z as the merged trigger axis of a pad that is named
+// `interface_path` and whose capabilities are `value_caps`, when both say it
+// is an XInput collection; leaves any other layout alone.
+void MarkMergedTriggers(const std::u16string& interface_path,
+                        const std::vector<HIDP_VALUE_CAPS>& value_caps,
+                        ControllerLayout& layout);
 
 struct TriggerPair {
   double left = 0.0;  // 0 released .. 1 fully pressed

@@ -22,8 +22,8 @@ void AddAxis(const AxisDescriptor& axis, LayoutDevice& device) {
                   })) {
     return;
   }
-  device.axes.push_back(
-      {axis.usage_page, axis.usage, axis.axis_id, axis.centring});
+  device.axes.push_back({axis.usage_page, axis.usage, axis.axis_id,
+                         axis.centring, axis.merged_triggers});
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ void SendHatChange(int32_t device_id, int32_t from_direction,
 
 void SendAxis(int32_t device_id, const AxisDescriptor& axis, double value,
               InputEvents& events) {
-  if (axis.extended) {
+  if (axis.merged_triggers) {
+    events.SendMergedAxisEvent(device_id, axis.axis_id, value);
+  } else if (axis.extended) {
     events.SendExtendedAxisEvent(device_id, axis.axis_id, value);
   } else {
     events.SendAxisEvent(device_id, axis.axis_id, value);
@@ -86,6 +88,20 @@ void ForEachAxisAwayFromRest(const ControllerLayout& layout,
     const double value = NormalizeAxisValue(
         stored.raw, axis, axis.centring == Centring::kMidpoint);
     if (std::fabs(value) > kAxisChangeThreshold) away(axis, value);
+  }
+}
+
+// Calls `away(axis_id, value)` for each trigger of a merged axis that was
+// last reported pressed.
+template <typename Away>
+void ForEachTriggerAwayFromRest(const ControllerLayout& layout,
+                                const DecodingState& state, Away away) {
+  if (layout.merged_trigger_axis < 0) return;
+  if (state.triggers.left > kAxisChangeThreshold) {
+    away(kLeftTriggerAxis, state.triggers.left);
+  }
+  if (state.triggers.right > kAxisChangeThreshold) {
+    away(kRightTriggerAxis, state.triggers.right);
   }
 }
 
@@ -240,6 +256,7 @@ bool DecodeAxes(Values& values, const ControllerLayout& layout,
       changed = true;
       continue;
     }
+    if (axis.merged_triggers) state.merged_axis = {true, value};
     changed |= DecodeAxisValue(value, axis, device_id, state.initialized,
                                state.last_raw_values[axis.value_slot],
                                state.centred[i], events);
@@ -348,6 +365,10 @@ void SendReleases(const ControllerLayout& layout, const DecodingState& state,
                           [&](const AxisDescriptor& axis, double /*value*/) {
                             SendAxis(device_id, axis, 0.0, events);
                           });
+  ForEachTriggerAwayFromRest(
+      layout, state, [&](int32_t axis_id, double /*value*/) {
+        events.SendExtendedAxisEvent(device_id, axis_id, 0.0);
+      });
 }
 
 void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
@@ -363,4 +384,34 @@ void SendHeldState(const ControllerLayout& layout, const DecodingState& state,
                           [&](const AxisDescriptor& axis, double value) {
                             SendAxis(device_id, axis, value, events);
                           });
+  ForEachTriggerAwayFromRest(layout, state, [&](int32_t axis_id, double value) {
+    events.SendExtendedAxisEvent(device_id, axis_id, value);
+  });
+}
+
+TriggerPair SplitTriggers(const ControllerLayout& layout,
+                          const DecodingState& state) {
+  if (layout.merged_trigger_axis < 0 || !state.merged_axis.seen) return {};
+  const AxisDescriptor& axis =
+      layout.axes[static_cast<std::size_t>(layout.merged_trigger_axis)];
+  return SplitMergedTriggers(static_cast<ULONG>(state.merged_axis.raw),
+                             axis.logical_min, axis.logical_max);
+}
+
+void ReportTriggers(const TriggerPair& now, int32_t device_id, bool send,
+                    DecodingState& state, InputEvents& events) {
+  const struct {
+    double value;
+    double& reported;
+    int32_t axis_id;
+  } triggers[] = {{now.left, state.triggers.left, kLeftTriggerAxis},
+                  {now.right, state.triggers.right, kRightTriggerAxis}};
+  for (const auto& trigger : triggers) {
+    if (std::fabs(trigger.value - trigger.reported) <= kAxisChangeThreshold) {
+      continue;
+    }
+    trigger.reported = trigger.value;
+    if (send)
+      events.SendExtendedAxisEvent(device_id, trigger.axis_id, trigger.value);
+  }
 }

@@ -11,6 +11,7 @@
 
 #include "manual_controls/controller_layout.h"
 #include "manual_controls/hid_usages.h"
+#include "manual_controls/merged_triggers.h"
 #include "platform/hid_parser_api.h"
 #include "platform/windows_types.h"
 
@@ -21,6 +22,12 @@ class InputEvents {
                              double value) = 0;
   virtual void SendButtonEvent(int32_t device_id, int32_t key_code,
                                bool pressed) = 0;
+  // The merged trigger axis (AxisDescriptor::merged_triggers), which only
+  // today's stream carries as it is.
+  virtual void SendMergedAxisEvent(int32_t device_id, int32_t axis_id,
+                                   double value) {
+    SendAxisEvent(device_id, axis_id, value);
+  }
   // An axis that only the extended stream carries; today's stream has none.
   virtual void SendExtendedAxisEvent(int32_t /*device_id*/, int32_t /*axis_id*/,
                                      double /*value*/) {}
@@ -68,6 +75,10 @@ struct DecodingState {
   // Bit i: the layout's consumer button i is held.
   uint32_t consumer_held = 0;
   int32_t last_hat_direction = kHatDirectionNone;
+  // The merged trigger axis's raw value in the last report that carried it,
+  // and the triggers as last reported on their own axes.
+  LastRawValue merged_axis;
+  TriggerPair triggers;
   // False until the first report has been decoded; that report only records
   // the baseline.
   bool initialized = false;
@@ -186,6 +197,17 @@ extern template bool DecodeButtons(ParsedReport&, const ControllerLayout&,
 extern template bool DecodeReport(ParsedReport&, const ControllerLayout&,
                                   int32_t, DecodingState&, InputEvents&,
                                   std::vector<USAGE>&);
+
+// The triggers of the layout's merged axis as its last value splits them;
+// both released before any report carried it.
+TriggerPair SplitTriggers(const ControllerLayout& layout,
+                          const DecodingState& state);
+
+// Sends each trigger that moved by more than the axis threshold since it
+// was last reported, as an extended axis, and records it. With `send`
+// false (the device's first report) it only records.
+void ReportTriggers(const TriggerPair& now, int32_t device_id, bool send,
+                    DecodingState& state, InputEvents& events);
 
 // The controller went away: whatever the Dart side last heard as held or
 // away from rest is sent as released and at rest. D-pad keys first, then

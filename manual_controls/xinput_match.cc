@@ -142,6 +142,13 @@ XInputMatcher::Outcome XInputMatcher::Observe(std::int32_t pad_id,
   return {pad.slot, true};
 }
 
+int XInputMatcher::MatchedSlot(std::int32_t pad) const {
+  for (const Pad& entry : pads_) {
+    if (entry.id == pad) return entry.slot;
+  }
+  return -1;
+}
+
 void XInputMatcher::Forget(std::int32_t pad) {
   pads_.erase(std::remove_if(pads_.begin(), pads_.end(),
                              [pad](const Pad& p) { return p.id == pad; }),

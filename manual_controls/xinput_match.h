@@ -55,6 +55,8 @@ class XInputMatcher {
   // One report of `pad`: what raw input shows, and each slot's state
   // (empty where the slot has no pad or its read failed).
   Outcome Observe(std::int32_t pad, const PadView& seen, const Slots& slots);
+  // The slot matched to `pad`, or -1.
+  int MatchedSlot(std::int32_t pad) const;
   // The pad is gone; its slot is free again.
   void Forget(std::int32_t pad);
 

@@ -30,15 +30,17 @@ GD, SIM, CONSUMER = 0x01, 0x02, 0x0C
 class Device:
     """A virtual controller plugged from a descriptor, and its reports."""
 
-    def __init__(self, rig, path, vid, pid, instance):
+    def __init__(self, rig, path, vid, pid, instance, xinput_interface=None):
         self.rig, self.path, self.vid, self.pid = rig, path, vid, pid
         self.instance = instance
+        self.xinput_interface = xinput_interface
         self.layout = hid_layout.parse_descriptor(
             hid_layout.read_descriptor_file(path))
         self.id = None
 
     def plug(self):
-        self.rig.vhid.plug(self.path, self.vid, self.pid, self.instance)
+        return self.rig.vhid.plug(self.path, self.vid, self.pid, self.instance,
+                                  xinput_interface=self.xinput_interface)
 
     def unplug(self):
         self.rig.vhid.unplug(self.instance)
@@ -52,10 +54,10 @@ class Device:
         self.rig.vhid.feed(self.instance, *(bytes(r) for r in reports))
 
 
-def corpus_device(rig, name, instance):
+def corpus_device(rig, name, instance, xinput_interface=None):
     vid, pid = DEVICE_IDS[name]
     return Device(rig, os.path.join(rig.corpus, "descriptors", name + ".hex"),
-                  vid, pid, instance)
+                  vid, pid, instance, xinput_interface)
 
 
 def throttle_device(rig, instance):
@@ -258,4 +260,48 @@ def test_new_listener_gets_the_held_state_first(extended):
         assert_events(got, held[first] + held[second])
     finally:
         throttle.unplug()
+        pad.unplug()
+
+
+def xbox_collection_reports(pad):
+    """Reports of the XInput collection with the triggers given 0..255, as
+    Windows and Wine write them: Z = 0x8000 + (left - right) * 128."""
+    rest = {(GD, 0x30): 0x8000, (GD, 0x31): 0x8000, (GD, 0x33): 0x8000,
+            (GD, 0x34): 0x8000}
+
+    def report(left=0, right=0):
+        return pad.report({**rest, (GD, 0x32): 0x8000 + (left - right) * 128})
+    return report
+
+
+def test_xinput_collection_triggers_arrive_apart(extended):
+    rig = extended
+    pad = corpus_device(rig, "xbox_xinput_hid", "308", xinput_interface=0)
+    report = xbox_collection_reports(pad)
+    plugged(pad, report())
+    try:
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        # One trigger at a time is right; both alike read as neither,
+        # since no XInput slot holds this pad.
+        pad.feed(report(left=255), report(right=51), report(90, 90))
+        assert_events(input_of(rig, pad, start, 4), [
+            axis(pad, 17, 1.0), axis(pad, 17, 0.0), axis(pad, 18, 0.2),
+            axis(pad, 18, 0.0)])
+    finally:
+        pad.unplug()
+
+
+def test_xinput_collection_keeps_the_merged_axis_in_todays_stream(rig):
+    pad = corpus_device(rig, "xbox_xinput_hid", "309", xinput_interface=0)
+    report = xbox_collection_reports(pad)
+    assert rig.dart_side.call(DEVICES, "listen") == b"\x00\x00"
+    plugged(pad, report())
+    try:
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        pad.feed(report(left=255))
+        # Z read around its midpoint, as before.
+        assert_events(input_of(rig, pad, start, 1),
+                      [axis(pad, 17, (0x8000 + 255 * 128 - 32767.5) /
+                            32767.5)])
+    finally:
         pad.unplug()

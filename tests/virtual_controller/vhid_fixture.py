@@ -94,10 +94,12 @@ class VhidSession:
         raise RuntimeError(f"unexpected answer to {line!r}: {answer!r}")
 
     def plug(self, descriptor_path, vid, pid, instance, product=None,
-             timeout=DEFAULT_TIMEOUT, version=None, product_delay_ms=None):
+             timeout=DEFAULT_TIMEOUT, version=None, product_delay_ms=None,
+             xinput_interface=None):
         """Plugs a controller; returns its HID interface path once usable.
         With product_delay_ms the device holds each request for its product
-        string that long before it answers."""
+        string that long before it answers; with xinput_interface (0..99)
+        its path names it as an Xbox pad's XInput collection (&IG_nn)."""
         args = ["plug", _windows_path(descriptor_path), f"{vid:04x}",
                 f"{pid:04x}", instance]
         if product is not None:
@@ -106,6 +108,8 @@ class VhidSession:
             args += ["--product-delay-ms", int(product_delay_ms)]
         if version is not None:
             args += ["--version", f"{version:04x}"]
+        if xinput_interface is not None:
+            args += ["--xinput-interface", int(xinput_interface)]
         args += ["--timeout-ms", int(timeout * 1000)]
         return self.command(*args, timeout=timeout + 10)
 

@@ -20,8 +20,10 @@ const char kUsage[] =
     "usage: vhid <command> [arguments]\n"
     "  plug <descriptor.hex> <vid> <pid> <instance> [--product NAME]\n"
     "       [--version HEX] [--driver PATH.sys] [--timeout-ms N]\n"
-    "       [--product-delay-ms N]\n"
+    "       [--product-delay-ms N] [--xinput-interface N]\n"
     "      plug in a virtual controller; prints its HID interface path;\n"
+    "      with --xinput-interface its path names it as an Xbox pad's\n"
+    "      XInput collection (&IG_NN, N 0..99);\n"
     "      with --product-delay-ms it holds each request for its product\n"
     "      string N ms, and the device host with it\n"
     "  feed <instance> <report> [<report>...]\n"
@@ -194,7 +196,7 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
   Arguments parsed;
   if (!SplitArguments(args,
                       {"product", "product-delay-ms", "version", "driver",
-                       "timeout-ms"},
+                       "timeout-ms", "xinput-interface"},
                       &parsed, result) ||
       !ExpectPositional(parsed, 4, "plug", result)) {
     return false;
@@ -230,6 +232,15 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
     *result = "--product-delay-ms must be 0.." +
               std::to_string(kMaxProductDelayMs) + " ms";
     return false;
+  }
+  unsigned long xinput_interface = 0;
+  if (parsed.options.count("xinput-interface") != 0) {
+    if (!ParseNumber(parsed.options["xinput-interface"], 10, 99,
+                     &xinput_interface)) {
+      *result = "--xinput-interface must be 0..99";
+      return false;
+    }
+    request.xinput_interface = static_cast<int>(xinput_interface);
   }
   // A device that holds its product string holds it until released anew.
   if (request.product_delay_ms != 0 &&

@@ -126,6 +126,13 @@ std::wstring SerialOf(HANDLE device) {
 
 std::wstring RootInstanceId(const PlugRequest& request) {
   wchar_t id[64];
+  if (request.xinput_interface >= 0) {
+    std::swprintf(id, sizeof(id) / sizeof(id[0]),
+                  L"ROOT\\VID_%04X&PID_%04X&IG_%02d\\%04lu",
+                  request.vendor_id, request.product_id,
+                  request.xinput_interface, request.instance);
+    return id;
+  }
   std::swprintf(id, sizeof(id) / sizeof(id[0]),
                 L"ROOT\\VID_%04X&PID_%04X\\%04lu", request.vendor_id,
                 request.product_id, request.instance);

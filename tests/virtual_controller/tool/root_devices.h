@@ -18,10 +18,13 @@ struct PlugRequest {
   unsigned short version = 0x0100;
   std::wstring product;
   unsigned long product_delay_ms = 0;
+  // Names the device as an Xbox pad's XInput collection ("&IG_nn") when
+  // set: 0..99.
+  int xinput_interface = -1;
   Bytes descriptor;
 };
 
-// ROOT\VID_xxxx&PID_yyyy\NNNN
+// ROOT\VID_xxxx&PID_yyyy\NNNN, or ROOT\VID_xxxx&PID_yyyy&IG_nn\NNNN
 std::wstring RootInstanceId(const PlugRequest& request);
 
 // Registers the device with its identity and descriptor in its device key,

@@ -1,0 +1,325 @@
+// An Xbox pad's XInput HID collection, whose triggers share one Z axis, on
+// both streams: today's carries Z as it is; the extended one carries each
+// trigger on its own axis, from the pad's XInput slot while one matches and
+// from the split of Z otherwise.
+#include <flutter/encodable_value.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "manual_controls/mapping_database.h"
+#include "platform/product_string_api.h"
+#include "platform/xinput_api.h"
+#include "tests/native/manual_controls/identity_fixture.h"
+#include "tests/support/corpus_caps.h"
+
+namespace ostrel::test {
+namespace {
+
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr char16_t kXInputPath[] =
+    u"\\\\?\\HID#VID_045E&PID_028E&IG_00#1&2d595ca7&0&0000#{4d1e55b2}";
+constexpr char16_t kPlainPath[] =
+    u"\\\\?\\HID#VID_045E&PID_028E#1&2d595ca7&0&0000#{4d1e55b2}";
+constexpr RID_DEVICE_INFO_HID kXbox360Info = {0x045E, 0x028E, 0x0114, 0x01,
+                                              0x05};
+
+// XInput's slots, as a test sets them. A slot without state has no pad.
+class ScriptedXInput final : public XInputApi {
+ public:
+  DWORD XInputGetState(DWORD user_index, XINPUT_STATE* state) override {
+    ++calls;
+    if (user_index >= slots.size()) return ERROR_DEVICE_NOT_CONNECTED;
+    if (failure != ERROR_SUCCESS) return failure;
+    const std::optional<XINPUT_GAMEPAD>& slot = slots[user_index];
+    if (!slot.has_value()) return ERROR_DEVICE_NOT_CONNECTED;
+    state->dwPacketNumber = ++packet;
+    state->Gamepad = *slot;
+    return ERROR_SUCCESS;
+  }
+
+  std::array<std::optional<XINPUT_GAMEPAD>, 4> slots;
+  DWORD failure = ERROR_SUCCESS;  // every call fails with it when set
+  int calls = 0;
+
+ private:
+  DWORD packet = 0;
+};
+
+// One state of the pad, on both sides: what its HID collection reports and
+// what XInput shows.
+struct XboxState {
+  XboxState(int left = 0, int right = 0, std::vector<int> held = {})
+      : left_trigger(left), right_trigger(right), buttons(std::move(held)) {}
+  int left_trigger, right_trigger;  // 0..255
+  std::vector<int> buttons;         // HID buttons 1..10
+};
+
+constexpr WORD kXInputButtonBits[10] = {0x1000, 0x2000, 0x4000, 0x8000, 0x0100,
+                                        0x0200, 0x0020, 0x0010, 0x0040, 0x0080};
+
+XINPUT_GAMEPAD XInputOf(const XboxState& state) {
+  XINPUT_GAMEPAD gamepad{};
+  for (int button : state.buttons) {
+    gamepad.wButtons |= kXInputButtonBits[button - 1];
+  }
+  gamepad.bLeftTrigger = static_cast<BYTE>(state.left_trigger);
+  gamepad.bRightTrigger = static_cast<BYTE>(state.right_trigger);
+  return gamepad;
+}
+
+void Put16(std::vector<BYTE>& report, std::size_t offset, unsigned value) {
+  report[offset] = static_cast<BYTE>(value & 0xFF);
+  report[offset + 1] = static_cast<BYTE>(value >> 8);
+}
+
+// The collection's report as the script lays it out: [0] report ID 0,
+// [1] Y, [3] X, [5] Ry, [7] Rx, [9] Z (16 bits each, 0x8000 at rest),
+// [11] hat (1..8, 0 at rest), [12..13] buttons 1..16, a bit each. Z is
+// 0x8000 + (left - right) * 128, as Windows and Wine write it.
+std::vector<BYTE> XboxReport(const XboxState& state) {
+  std::vector<BYTE> report(14, 0);
+  Put16(report, 1, 0x8000);
+  Put16(report, 3, 0x8000);
+  Put16(report, 5, 0x8000);
+  Put16(report, 7, 0x8000);
+  Put16(report, 9,
+        static_cast<unsigned>(
+            0x8000 + (state.left_trigger - state.right_trigger) * 128));
+  for (int button : state.buttons) {
+    report[12 + (button - 1) / 8] |=
+        static_cast<BYTE>(1u << ((button - 1) % 8));
+  }
+  return report;
+}
+
+ScriptedDevice CorpusDevice(const char* name) {
+  CorpusCaps caps;
+  std::string error;
+  EXPECT_TRUE(ReadCorpusCaps(
+      std::string(OSTREL_CORPUS_DIR) + "/descriptors/" + name + ".caps.txt",
+      &caps, &error))
+      << error;
+  ScriptedDevice device;
+  device.value_caps = caps.value_caps;
+  device.button_caps = caps.button_caps;
+  device.max_usage_list_length = caps.max_usage_list_length;
+  return device;
+}
+
+ScriptedDevice XInputCollection() {
+  ScriptedDevice device = CorpusDevice("xbox_xinput_hid");
+  device.values = {{0x31, 1, 16}, {0x30, 3, 16}, {0x34, 5, 16},
+                   {0x33, 7, 16}, {0x32, 9, 16}, {0x39, 11, 4}};
+  device.button_offset = 12;
+  device.button_slots = 16;
+  device.button_bits = true;
+  return device;
+}
+
+EncodableValue ExtendedArgument() {
+  return EncodableValue(
+      EncodableMap{{EncodableValue("extended"), EncodableValue(true)}});
+}
+
+class XboxTriggersTest : public IdentityTest {
+ protected:
+  XboxTriggersTest() {
+    handler.reset();
+    handler = std::make_unique<GamepadHandler>(raw_input, parser,
+                                               product_strings, xinput);
+    handler->Initialize(&messenger, window);
+  }
+
+  HANDLE AddPad(const char16_t* path,
+                ScriptedDevice device = XInputCollection()) {
+    const HANDLE pad = AddDevice(std::move(device));
+    raw_input.devices[pad].info = kXbox360Info;
+    raw_input.devices[pad].interface_path = path;
+    return pad;
+  }
+  // The pad in `state` on both sides: its report, and its slot's state.
+  void Send(HANDLE pad, const XboxState& state, int slot = 0) {
+    xinput.slots[static_cast<std::size_t>(slot)] = XInputOf(state);
+    ASSERT_TRUE(SendReport(pad, XboxReport(state)));
+  }
+
+  ScriptedXInput xinput;
+};
+
+// Z as today's stream normalises it: around its midpoint.
+double MergedZ(int left, int right) {
+  return (0x8000 + (left - right) * 128 - 32767.5) / 32767.5;
+}
+
+TEST_F(XboxTriggersTest, TodaysStreamCarriesTheMergedAxisAndNeverAsksXInput) {
+  ASSERT_TRUE(dart.Listen().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  Send(pad, {});
+  Send(pad, {});
+  Send(pad, {255, 0});
+  Send(pad, {0, 255});
+  Send(pad, {200, 200});
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, MergedZ(255, 0)),
+                                    Axis(0, 17, MergedZ(0, 255)),
+                                    Axis(0, 17, MergedZ(0, 0))));
+  EXPECT_EQ(xinput.calls, 0);
+}
+
+TEST_F(XboxTriggersTest, WithoutXInputTheExtendedStreamSplitsTheAxis) {
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  Send(pad, {});
+  xinput.slots = {};  // XInput shows no pad, as without xinput1_4.dll
+  ASSERT_TRUE(SendReport(pad, XboxReport({255, 0})));
+  ASSERT_TRUE(SendReport(pad, XboxReport({0, 51})));
+  // Both alike: the collection itself cannot tell, so neither is pressed.
+  ASSERT_TRUE(SendReport(pad, XboxReport({90, 90})));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 1.0), Axis(0, 17, 0.0),
+                                    Axis(0, 18, 0.2), Axis(0, 18, 0.0)));
+}
+
+TEST_F(XboxTriggersTest, AMatchedSlotGivesBothTriggersAtOnce) {
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  // The first report sets the baseline; two more that agree with the one
+  // slot make the match.
+  for (int i = 0; i < 3; ++i) Send(pad, {0, 0, {1}});
+  EXPECT_THAT(Events(), IsEmpty());
+  // Both triggers alike leave the report as it was; XInput still tells.
+  // A matched pad asks its own slot only.
+  const int calls = xinput.calls;
+  Send(pad, {200, 200, {1}});
+  Send(pad, {255, 100, {1}});
+  EXPECT_EQ(xinput.calls - calls, 2);
+  EXPECT_THAT(Events(),
+              ElementsAre(Axis(0, 17, 200 / 255.0), Axis(0, 18, 200 / 255.0),
+                          Axis(0, 17, 1.0), Axis(0, 18, 100 / 255.0)));
+}
+
+// What goes wrong with a match: each falls back to the split at once, so
+// both triggers pressed alike read as released, never as stuck.
+struct FallbackCase {
+  std::string name;
+  void (*spoil)(ScriptedXInput& xinput);
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+class XboxTriggerFallbackTest
+    : public XboxTriggersTest,
+      public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(XboxTriggerFallbackTest, GivesTheSplit) {
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  for (int i = 0; i < 3; ++i) Send(pad, {});
+  Send(pad, {200, 200});
+  ASSERT_THAT(Events(),
+              ElementsAre(Axis(0, 17, 200 / 255.0), Axis(0, 18, 200 / 255.0)));
+  GetParam().spoil(xinput);
+  ASSERT_TRUE(SendReport(pad, XboxReport({200, 200})));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 0.0), Axis(0, 18, 0.0)));
+  // The split goes on: one trigger at a time is right.
+  ASSERT_TRUE(SendReport(pad, XboxReport({0, 255})));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 18, 1.0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XboxTriggerFallbackTest,
+    ::testing::Values(FallbackCase{"the call fails",
+                                   [](ScriptedXInput& x) { x.failure = 31; }},
+                      FallbackCase{
+                          "the slot loses its pad",
+                          [](ScriptedXInput& x) { x.slots[0].reset(); }},
+                      FallbackCase{"the slot disagrees",
+                                   [](ScriptedXInput& x) {
+                                     x.slots[0] = XInputOf({200, 200, {1, 2}});
+                                   }}),
+    CaseName());
+
+// Which pads are split: an "IG_" path and the collection's shape, both.
+struct ShapeCase {
+  std::string name;
+  const char16_t* path;
+  bool xinput_collection;  // else the standard pad: X, Y, Z, Rx, Ry, Rz
+  bool split;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class XboxTriggerShapeTest : public XboxTriggersTest,
+                             public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(XboxTriggerShapeTest, SplitsOnlyTheXInputCollection) {
+  const ShapeCase& c = GetParam();
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad =
+      AddPad(c.path, c.xinput_collection ? XInputCollection() : StandardPad());
+  if (c.xinput_collection) {
+    Send(pad, {});
+    ASSERT_TRUE(SendReport(pad, XboxReport({0, 255})));
+  } else {
+    ASSERT_TRUE(SendPad(pad, PadState()));
+    PadState pressed;
+    pressed.z = 255;  // the standard pad's left trigger
+    ASSERT_TRUE(SendPad(pad, pressed));
+  }
+  const std::vector<Event> events = Events();
+  if (c.split) {
+    EXPECT_THAT(events, ElementsAre(Axis(0, 18, 1.0)));
+  } else {
+    EXPECT_THAT(events, Not(Contains(Axis(0, 18, 1.0))));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, 17);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XboxTriggerShapeTest,
+    ::testing::Values(
+        ShapeCase{"the collection", kXInputPath, true, true},
+        ShapeCase{"lower case ig", u"\\\\?\\hid#vid_045e&pid_028e&ig_00#1",
+                  true, true},
+        ShapeCase{"no IG_ in the path", kPlainPath, true, false},
+        ShapeCase{"IG_ but a stick on Rz", kXInputPath, false, false}),
+    CaseName());
+
+TEST_F(XboxTriggersTest, ALateListenerHearsTheTriggersHeldAndTheirRelease) {
+  const HANDLE pad = AddPad(kXInputPath);
+  Send(pad, {});
+  ASSERT_TRUE(SendReport(pad, XboxReport({255, 0})));
+  Events();
+  ASSERT_TRUE(dart.ListenExtended().success);
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 1.0)));
+  handler->OnDeviceRemoved(pad);
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 0.0)));
+}
+
+TEST_F(XboxTriggersTest, TheLayoutNamesEachTriggersOwnAxis) {
+  MappingDatabase mappings;
+  handler->UseMappings(&mappings);
+  ASSERT_TRUE(ListenToDevices(ExtendedArgument()).success);
+  Messages();
+  const HANDLE pad = AddPad(kXInputPath);
+  Send(pad, {});
+  const std::vector<std::string> messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_THAT(messages[0], ::testing::HasSubstr("leftTrigger=a17 rest 0 "));
+  EXPECT_THAT(messages[0], ::testing::HasSubstr("rightTrigger=a18 rest 0 "));
+  EXPECT_THAT(messages[0], Not(::testing::HasSubstr("half")));
+}
+
+}  // namespace
+}  // namespace ostrel::test
