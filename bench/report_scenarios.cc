@@ -23,11 +23,6 @@ constexpr Kind kKinds[] = {
     {ReportKind::kExtendedTriggers, "extended_triggers", 6},
 };
 
-bool IsExtended(ReportKind kind) {
-  return kind == ReportKind::kExtendedEverything ||
-         kind == ReportKind::kExtendedTriggers;
-}
-
 const Kind& Find(ReportKind kind) {
   for (const Kind& entry : kKinds) {
     if (entry.kind == kind) return entry;
@@ -61,6 +56,11 @@ std::array<stream::PadState, 2> States(ReportKind kind) {
 
 const char* NameOf(ReportKind kind) { return Find(kind).name; }
 
+bool IsExtended(ReportKind kind) {
+  return kind == ReportKind::kExtendedEverything ||
+         kind == ReportKind::kExtendedTriggers;
+}
+
 bool KindFromName(const std::string& name, ReportKind* kind) {
   for (const Kind& entry : kKinds) {
     if (name == entry.name) {
@@ -77,6 +77,10 @@ stream::ReportLayout LayoutOf(ReportKind kind) {
   return kind == ReportKind::kExtendedTriggers
              ? stream::XboxOneSBluetoothLayout()
              : stream::Ds4UsbLayout();
+}
+
+const char* CorpusDescriptorOf(ReportKind kind) {
+  return kind == ReportKind::kExtendedTriggers ? "xbox_one_s_bt" : "ds4_usb";
 }
 
 ReportScenario::ReportScenario(ReportKind kind, HidParserApi& parser,

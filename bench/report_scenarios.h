@@ -37,14 +37,27 @@ enum class ReportKind {
   kExtendedTriggers,
 };
 
+// Every kind, today's stream's first, in the order the figures list them.
+constexpr ReportKind kReportKinds[] = {
+    ReportKind::kUnchanged,          ReportKind::kCounterOnly,
+    ReportKind::kOneStick,           ReportKind::kEverything,
+    ReportKind::kExtendedEverything, ReportKind::kExtendedTriggers,
+};
+
 // The names used on the command line and in the figures.
 const char* NameOf(ReportKind kind);
+// True for the kinds whose listener asks for the extended stream.
+bool IsExtended(ReportKind kind);
 bool KindFromName(const std::string& name, ReportKind* kind);
 
 // Events that one report of the kind sends.
 int EventsPerReport(ReportKind kind);
 // The pad the kind's reports are for.
 stream::ReportLayout LayoutOf(ReportKind kind);
+// The name of that pad's report descriptor in the shared corpus
+// (descriptors/NAME.hex): LayoutOf(kind) lays its input report out, so the
+// preparsed data a HID parser makes of it fits the kind's reports.
+const char* CorpusDescriptorOf(ReportKind kind);
 
 class ReportScenario {
  public:

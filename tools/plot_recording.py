@@ -8,6 +8,11 @@ line per axis id (sticks -1..1, triggers 0..1), and its buttons and D-pad
 keys as bars where they were held. The title names the device (its product
 string when the recording has one) and its vendor and product ids.
 
+A recording of the extended stream (its header's "stream") also has the
+extended axes (19 to 23, the generic axes 32 to 47) and button events that
+carry their "button" number: those are told apart by it, since buttons
+above 16 all have key code -1.
+
 Events carry the handler's device id, not the recording's device number;
 an event belongs to the device of the packet or removal record before it,
 which is the record that caused it, and takes that record's time.
@@ -22,31 +27,68 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 FORMAT = "ostrel-controller-recording"
+STREAMS = ("base", "extended")
 
 # The HID usage each axis id comes from (Z and Rz are triggers unless they
-# rest in the middle, and then stay 17 and 18 but move -1..1).
-AXIS_NAMES = {0: "X", 1: "Y", 11: "Rx", 12: "Ry", 17: "Z", 18: "Rz"}
-KEY_NAMES = {19: "D-pad up", 20: "D-pad down", 21: "D-pad left",
-             22: "D-pad right", 96: "A", 97: "B", 99: "X", 100: "Y",
-             102: "L1", 103: "R1", 104: "L2", 105: "R2", 106: "L3",
-             107: "R3", 108: "start", 109: "select", 110: "mode"}
+# rest in the middle, and then stay 17 and 18 but move -1..1); 19 to 23 are
+# the extended stream's (a Slider or Simulation Throttle, a Dial or Rudder,
+# a Wheel or Steering, Accelerator, Brake).
+AXIS_NAMES = {0: "X", 1: "Y", 11: "Rx", 12: "Ry", 17: "Z", 18: "Rz",
+              19: "throttle", 20: "rudder", 21: "wheel", 22: "gas",
+              23: "brake"}
+# Axes whose usage another axis of the device has already taken.
+GENERIC_AXES = range(32, 48)
+KEY_NAMES = {4: "back", 19: "D-pad up", 20: "D-pad down",
+             21: "D-pad left", 22: "D-pad right", 96: "A", 97: "B", 99: "X",
+             100: "Y", 102: "L1", 103: "R1", 104: "L2", 105: "R2",
+             106: "L3", 107: "R3", 108: "start", 109: "select", 110: "mode"}
+# Consumer-page buttons of the extended stream: "button" is page << 16 |
+# usage.
+CONSUMER_NAMES = {0x000C0223: "AC Home", 0x000C0224: "AC Back"}
+
+
+def axis_label(axis_id):
+    if axis_id in GENERIC_AXES:
+        name = f"generic {axis_id - GENERIC_AXES.start + 1}"
+    else:
+        name = AXIS_NAMES.get(axis_id, "axis")
+    return f"{axis_id}: {name}"
+
+
+def key_label(key):
+    """A bar's label; `key` is (key code, "button" or None)."""
+    code, button = key
+    if button is None:
+        return f"{KEY_NAMES.get(code, 'key')} ({code})"
+    if button >> 16:
+        name = CONSUMER_NAMES.get(
+            button, f"page {button >> 16:#04x} usage {button & 0xFFFF:#06x}")
+    else:
+        name = f"button {button}"
+    if code in KEY_NAMES:
+        return f"{name}: {KEY_NAMES[code]} ({code})"
+    # 200 to 203 are buttons 13 to 16 by their number alone; -1 has none.
+    return name if code == -1 else f"{name} ({code})"
 
 
 class Device:
-    def __init__(self, record):
+    def __init__(self, record, stream="base"):
         self.number = record["device"]
+        self.stream = stream
         self.vendor = record.get("vendorId", 0)
         self.product_id = record.get("productId", 0)
         self.product = None
         self.axes = {}  # axis id -> ([seconds], [values])
-        self.held = {}  # key code -> [(down, up or None)]
+        # (key code, "button" or None) -> [(down, up or None)]
+        self.held = {}
         self.first = None  # seconds of its first packet
         self.last = 0.0
 
     def title(self):
         name = self.product or f"device {self.number}"
         return (f"{name}  (vendor {self.vendor:04x}, product "
-                f"{self.product_id:04x}, recording device {self.number})")
+                f"{self.product_id:04x}, recording device {self.number}, "
+                f"{self.stream} stream)")
 
 
 class BadRecording(Exception):
@@ -54,6 +96,8 @@ class BadRecording(Exception):
 
 
 def read(path):
+    """The recording's devices, in the order it met them, each with the
+    recording's stream."""
     devices = []
     current = {}  # recording number -> Device, while connected
     cause = None  # the device of the last packet or removal
@@ -70,11 +114,14 @@ def read(path):
         raise BadRecording("not a controller recording")
     if header.get("version") != 1:
         raise BadRecording(f"unknown version {header.get('version')}")
+    stream = header.get("stream", "base")
+    if stream not in STREAMS:
+        raise BadRecording(f"unknown stream {json.dumps(stream)}")
     for number, line in enumerate(lines[1:], start=2):
         record = json.loads(line)
         kind = record.get("type")
         if kind == "device":
-            device = Device(record)
+            device = Device(record, stream)
             devices.append(device)
             current[device.number] = device
         elif kind == "product" and record.get("device") in current:
@@ -100,7 +147,8 @@ def take_event(device, event):
         times.append(t)
         values.append(event["value"])
     elif event.get("method") == "onButtonEvent":
-        spans = device.held.setdefault(event["keyCode"], [])
+        spans = device.held.setdefault(
+            (event["keyCode"], event.get("button")), [])
         if event["action"] == "down":
             spans.append([t, None])
         elif spans and spans[-1][1] is None:
@@ -127,14 +175,16 @@ def plot(devices, out):
             # A value holds until the next event: a step line, drawn on to
             # the device's last record.
             axes_plot.step(times + [end], values + values[-1:], where="post",
-                           label=f"{axis_id}: "
-                           f"{AXIS_NAMES.get(axis_id, 'axis')}")
+                           label=axis_label(axis_id))
         axes_plot.set_ylim(-1.08, 1.08)
         axes_plot.set_ylabel("axis value")
         axes_plot.grid(alpha=0.3)
         if device.axes:
             axes_plot.legend(loc="upper right", fontsize=8)
-        codes = sorted(device.held)
+        # D-pad keys and buttons by key code; numbered buttons by number
+        # among them.
+        codes = sorted(device.held, key=lambda key: (
+            key[1] is not None, key[1] or 0, key[0]))
         if not codes:
             keys_plot.text(0.5, 0.5, "no button or D-pad key pressed",
                            transform=keys_plot.transAxes, ha="center",
@@ -150,11 +200,12 @@ def plot(devices, out):
             bars = [(down, max(width, (end - (device.first or 0)) / 500 or
                                0.001))
                     for down, width in bars]
-            colour = "tab:orange" if 19 <= code <= 22 else "tab:blue"
+            dpad = code[1] is None and 19 <= code[0] <= 22
+            colour = "tab:orange" if dpad else "tab:blue"
             keys_plot.broken_barh(bars, (row - 0.4, 0.8), color=colour)
         keys_plot.set_yticks(range(len(codes)))
         keys_plot.set_yticklabels(
-            [f"{KEY_NAMES.get(c, 'key')} ({c})" for c in codes], fontsize=8)
+            [key_label(code) for code in codes], fontsize=8)
         keys_plot.set_ylim(-0.6, max(len(codes), 1) - 0.4)
         start = device.first if device.first is not None else 0.0
         span = max(end - start, 0.01)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "bench/pad_motion.h"
 #include "bench/stream_seams.h"
@@ -53,12 +54,14 @@ recording::ParserReading ReadLayout(HidParserApi& parser,
 // Plays `packets` rounds of every pad (one packet each per round) through
 // a recorder; `unplug_at` > 0 removes the first pad at that round and plugs
 // it in again, with a new handle, at the next.
-std::string Record(const std::vector<Pad>& pads, int packets, int unplug_at) {
+PadRecording Record(std::string name, const std::vector<Pad>& pads, int packets,
+                    int unplug_at,
+                    recording::Stream stream = recording::Stream::kBase) {
   ScriptedRawInput raw_input;
   LayoutHidParser parser;
-  std::string text =
-      recording::HeaderLine({"2026-12-17T07:00:00.000Z", "native test", ""}) +
-      "\n";
+  std::string text = recording::HeaderLine({"2026-12-17T07:00:00.000Z",
+                                            "native test", "", stream}) +
+                     "\n";
   std::int64_t now = 0;
   record::Recorder recorder(
       {raw_input, parser, DefaultProductStringApi()},
@@ -66,7 +69,7 @@ std::string Record(const std::vector<Pad>& pads, int packets, int unplug_at) {
         return ReadLayout(parser, preparsed);
       },
       [&text](const std::string& line) { text += line + "\n"; },
-      [&now] { return now; });
+      [&now] { return now; }, stream);
   std::string error;
   recorder.Start(nullptr, &error);
 
@@ -98,7 +101,9 @@ std::string Record(const std::vector<Pad>& pads, int packets, int unplug_at) {
   }
   recorder.OnDeviceChange(GIDC_REMOVAL, handles[0]);
   recorder.Stop();
-  return text;
+  PadRecording made{std::move(name), std::move(text), stream, {}};
+  for (const Pad& pad : pads) made.layouts.push_back(pad.layout);
+  return made;
 }
 
 }  // namespace
@@ -107,9 +112,27 @@ std::vector<PadRecording> MakePadRecordings() {
   const Pad ds4{stream::Ds4UsbLayout(), {0x054C, 0x09CC, 0x0100, 1, 5}};
   const Pad xbox{stream::XboxOneSBluetoothLayout(),
                  {0x045E, 0x02FD, 0x0903, 1, 5}};
-  return {{"ds4", Record({ds4}, 200, 0)},
-          {"ds4_and_xbox", Record({ds4, xbox}, 120, 0)},
-          {"xbox_replugged", Record({xbox}, 150, 60)}};
+  return {Record("ds4", {ds4}, 200, 0),
+          Record("ds4_and_xbox", {ds4, xbox}, 120, 0),
+          Record("xbox_replugged", {xbox}, 150, 60),
+          Record("xbox_replugged_and_ds4_extended", {xbox, ds4}, 1000, 400,
+                 recording::Stream::kExtended)};
+}
+
+replay::RecordingResult ReplayPadRecording(const PadRecording& made,
+                                           const replay::ReplayOptions& options,
+                                           std::FILE* out, std::FILE* err) {
+  LayoutHidParser parser;
+  for (const ReportLayout& layout : made.layouts) parser.Add(layout);
+  return replay::ReplayRecording(
+      made.name, made.text, options,
+      {parser,
+       [&parser](const recording::Bytes& preparsed,
+                 recording::ParserReading* reading, std::string*) {
+         *reading = ReadLayout(parser, preparsed);
+         return true;
+       }},
+      out, err);
 }
 
 }  // namespace ostrel::test

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/pad_motion.h"
@@ -13,6 +16,7 @@
 #include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
 #include "tools/recording/recording_format.h"
+#include "tools/replay/recording_replay.h"
 
 namespace ostrel::test {
 namespace {
@@ -107,6 +111,160 @@ TEST(RecorderTest, RecordsComeInTheOrderAReplayNeeds) {
     }
     EXPECT_GE(removals, 1) << made.name;
   }
+}
+
+// What ReplayPadRecording wrote to its two files.
+struct Replayed {
+  replay::RecordingResult result;
+  std::vector<std::string> out;  // the events printed, one JSON line each
+  std::string err;
+};
+
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+  }
+  std::fclose(file);
+  return text;
+}
+
+Replayed Replay(const PadRecording& made,
+                const replay::ReplayOptions& options) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_TRUE(out != nullptr && err != nullptr);
+  Replayed replayed;
+  replayed.result = ReplayPadRecording(made, options, out, err);
+  replayed.out = recording::SplitLines(Contents(out)).lines;
+  replayed.err = Contents(err);
+  return replayed;
+}
+
+// The recorded events, as their JSON values.
+std::vector<nlohmann::json> RecordedEvents(const PadRecording& made) {
+  std::vector<nlohmann::json> events;
+  const recording::Lines lines = recording::SplitLines(made.text);
+  for (std::size_t i = 1; i < lines.lines.size(); ++i) {
+    const nlohmann::json line = nlohmann::json::parse(lines.lines[i]);
+    if (line.value("type", "") == "event") events.push_back(line["event"]);
+  }
+  return events;
+}
+
+std::vector<nlohmann::json> Parsed(const std::vector<std::string>& lines) {
+  std::vector<nlohmann::json> values;
+  for (const std::string& line : lines) {
+    values.push_back(nlohmann::json::parse(line));
+  }
+  return values;
+}
+
+const PadRecording& Extended(const std::vector<PadRecording>& made) {
+  for (const PadRecording& recording : made) {
+    if (recording.stream == recording::Stream::kExtended) return recording;
+  }
+  ADD_FAILURE() << "no recording of the extended stream";
+  return made.front();
+}
+
+// An extended recording says so in its header and holds what only the
+// extended stream sends: the DualShock 4's buttons 13 and 14 as 200 and 201
+// with their numbers, the Xbox pad's Simulation-page triggers as 22 and 23,
+// its button 15 as 202; today's recordings hold none of it.
+TEST(RecorderTest, ExtendedRecordingHoldsTheExtendedStreamsEvents) {
+  for (const PadRecording& made : MakePadRecordings()) {
+    recording::Header header;
+    std::string error;
+    ASSERT_EQ(recording::ReadHeader(recording::SplitLines(made.text).lines[0],
+                                    &header, &error),
+              recording::HeaderResult::kOk);
+    EXPECT_EQ(header.stream, made.stream) << made.name;
+    std::set<int> axes;
+    std::set<std::pair<int, int>> numbered;  // (keyCode, button)
+    for (const nlohmann::json& event : RecordedEvents(made)) {
+      if (event.contains("axisId")) axes.insert(event["axisId"].get<int>());
+      if (event.contains("button")) {
+        numbered.insert({event["keyCode"].get<int>(), event["button"]});
+      }
+    }
+    if (made.stream == recording::Stream::kExtended) {
+      EXPECT_TRUE(axes.count(22) == 1 && axes.count(23) == 1) << made.name;
+      for (const auto& expected :
+           {std::pair<int, int>{200, 13}, {201, 14}, {202, 15}, {96, 1}}) {
+        EXPECT_EQ(numbered.count(expected), 1u)
+            << made.name << ": " << expected.first;
+      }
+    } else {
+      EXPECT_TRUE(numbered.empty()) << made.name;
+      EXPECT_TRUE(axes.empty() || *axes.rbegin() <= 18) << made.name;
+    }
+  }
+}
+
+// Every recording, of either stream, replays in its own stream and passes
+// the check; the replay prints exactly the recorded events.
+TEST(RecorderTest, EveryRecordingReplaysInItsStreamAndPassesTheCheck) {
+  for (const PadRecording& made : MakePadRecordings()) {
+    replay::ReplayOptions options;
+    options.check = true;
+    const Replayed replayed = Replay(made, options);
+    EXPECT_EQ(replayed.result, replay::RecordingResult::kOk)
+        << made.name << ": " << replayed.err;
+    EXPECT_EQ(Parsed(replayed.out), RecordedEvents(made)) << made.name;
+  }
+}
+
+// A check compares like with like: asked to check a recording against the
+// other stream, the replay refuses before it plays anything, and says why.
+// Asked for its own stream by name, it checks as usual.
+TEST(RecorderTest, CheckAgainstTheOtherStreamIsRefused) {
+  for (const PadRecording& made : MakePadRecordings()) {
+    const bool extended = made.stream == recording::Stream::kExtended;
+    const recording::Stream other =
+        extended ? recording::Stream::kBase : recording::Stream::kExtended;
+    replay::ReplayOptions options;
+    options.check = true;
+    options.stream = other;
+    const Replayed refused = Replay(made, options);
+    EXPECT_EQ(refused.result, replay::RecordingResult::kBadInput) << made.name;
+    EXPECT_TRUE(refused.out.empty()) << made.name;
+    const std::string own = recording::StreamName(made.stream);
+    EXPECT_NE(
+        refused.err.find("line 1: the recording holds events of the " + own +
+                         " stream; a check compares them with "
+                         "the " +
+                         own + " stream's only, not with the " +
+                         recording::StreamName(other) + " stream's"),
+        std::string::npos)
+        << made.name << ": " << refused.err;
+
+    options.stream = made.stream;
+    EXPECT_EQ(Replay(made, options).result, replay::RecordingResult::kOk)
+        << made.name;
+  }
+}
+
+// Without a check, a recording plays in the stream asked for: the extended
+// recording in today's stream sends no button numbers and no axis past 18,
+// and so differs from what was recorded.
+TEST(RecorderTest, ExtendedRecordingPlaysInTodaysStreamWhenAsked) {
+  const std::vector<PadRecording> made = MakePadRecordings();
+  const PadRecording& extended = Extended(made);
+  replay::ReplayOptions options;
+  options.stream = recording::Stream::kBase;
+  const Replayed replayed = Replay(extended, options);
+  ASSERT_EQ(replayed.result, replay::RecordingResult::kOk) << replayed.err;
+  const std::vector<nlohmann::json> events = Parsed(replayed.out);
+  ASSERT_FALSE(events.empty());
+  for (const nlohmann::json& event : events) {
+    EXPECT_FALSE(event.contains("button")) << event;
+    EXPECT_LE(event.value("axisId", 0), 18) << event;
+  }
+  EXPECT_NE(events, RecordedEvents(extended));
 }
 
 // The recorder registers through the handler, adding the background flag

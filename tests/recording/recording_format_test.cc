@@ -27,7 +27,8 @@ Record ReadOk(const std::string& line) {
 }
 
 TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
-  Header header{"2026-12-17T07:00:00.123Z", "Windows 10.0.19045", "8.0"};
+  Header header{"2026-12-17T07:00:00.123Z", "Windows 10.0.19045", "8.0",
+                Stream::kExtended};
   DeviceRecord device;
   device.device = 3;
   device.vendor_id = 0x054C;
@@ -60,6 +61,7 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
   EXPECT_EQ(read_header.start, header.start);
   EXPECT_EQ(read_header.os, header.os);
   EXPECT_EQ(read_header.wine, header.wine);
+  EXPECT_EQ(read_header.stream, Stream::kExtended);
 
   Record r = ReadOk(lines.lines[1]);
   ASSERT_EQ(r.kind, Record::Kind::kDevice);
@@ -131,6 +133,49 @@ TEST(RecordingFormatTest, FirstLineMustNameFormatAndKnownVersion) {
     EXPECT_EQ(ReadHeader(c.line, &header, &error), c.result) << c.line;
     if (c.result != HeaderResult::kOk) {
       EXPECT_FALSE(error.empty()) << c.line;
+    }
+  }
+}
+
+// The stream decides what the events mean: a header without one is of
+// today's stream (recordings made before there was another), and one that
+// names a stream this reader does not know is refused, not read as today's.
+TEST(RecordingFormatTest, HeaderNamesTheStreamOfItsEvents) {
+  struct Case {
+    const char* stream;  // the member as written; null: none
+    HeaderResult result;
+    Stream read;
+  };
+  const Case cases[] = {
+      {nullptr, HeaderResult::kOk, Stream::kBase},
+      {"\"base\"", HeaderResult::kOk, Stream::kBase},
+      {"\"extended\"", HeaderResult::kOk, Stream::kExtended},
+      {"\"Extended\"", HeaderResult::kUnknownStream, Stream::kBase},
+      {"\"\"", HeaderResult::kUnknownStream, Stream::kBase},
+      {"true", HeaderResult::kUnknownStream, Stream::kBase},
+      {"null", HeaderResult::kUnknownStream, Stream::kBase},
+  };
+  for (const Case& c : cases) {
+    std::string line =
+        "{\"format\":\"ostrel-controller-recording\",\"version\":1,"
+        "\"start\":\"t\",\"os\":\"Windows 11\"";
+    if (c.stream != nullptr) line += std::string(",\"stream\":") + c.stream;
+    line += "}";
+    Header header;
+    header.stream = Stream::kExtended;  // whatever came before is not kept
+    std::string error;
+    ASSERT_EQ(ReadHeader(line, &header, &error), c.result) << line;
+    if (c.result == HeaderResult::kOk) {
+      EXPECT_EQ(header.stream, c.read) << line;
+      // Written again, the header names its stream.
+      EXPECT_NE(HeaderLine(header).find(std::string("\"stream\":\"") +
+                                        StreamName(c.read) + "\""),
+                std::string::npos)
+          << line;
+    } else {
+      EXPECT_NE(error.find(std::string("unknown stream ") + c.stream),
+                std::string::npos)
+          << error;
     }
   }
 }

@@ -21,12 +21,15 @@ import zlib
 
 import pytest
 
+import hid_layout
 import reference_model as model
 from controller_rig import DEVICES, Rig
 from recorder_process import (RecorderUnderTerminal, events_of,
                               recorded_lines, wait_recorded)
 
 RUN_TIMEOUT_S = 120
+RIG = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__))), "e2e_controller")
 
 
 # ---------------------------------------------------------------- helpers
@@ -220,10 +223,10 @@ def png_size_and_colours(path):
 # ------------------------------------------------ the two-pad recording
 
 @contextlib.contextmanager
-def background_recorder(tools, path):
+def background_recorder(tools, path, *args):
     """The recorder under a terminal, ready once it has registered; ended
     by whatever the test does, or killed when the test fails."""
-    recorder = RecorderUnderTerminal(tools.record_exe, path)
+    recorder = RecorderUnderTerminal(tools.record_exe, path, *args)
     try:
         recorder.wait_output("Ctrl+C stops")
         yield recorder
@@ -427,6 +430,7 @@ def test_recording_whose_caps_differ_from_its_blob(tools, recorded_pads,
     # The first event's value, off by the smallest step a double has.
     ("event", 1, "expected"),
     ("version", 2, "unknown version 2"),
+    ("stream", 2, 'unknown stream "sideways"'),
     ("format", 2, "not a controller recording"),
     ("malformed", 2, "malformed line"),
     ("unknown_device", 2, "a packet of unknown device 7"),
@@ -447,6 +451,8 @@ def test_replay_refuses_or_reports(tools, recorded_pads, tmp_path, change,
         lines[0] = lines[0].replace('"version":1', '"version":2')
     elif change == "format":
         lines[0] = lines[0].replace("ostrel-controller-recording", "other")
+    elif change == "stream":
+        lines[0] = lines[0].replace('"stream":"base"', '"stream":"sideways"')
     elif change == "malformed":
         at = len(lines) // 2
         lines[at] = lines[at][:-1]
@@ -462,6 +468,179 @@ def test_replay_refuses_or_reports(tools, recorded_pads, tmp_path, change,
     assert got == status, err
     assert reason in last_line(err), err
     assert f"line {at + 1}:" in last_line(err), err
+
+
+def test_recording_without_a_stream_is_of_todays(tools, recorded_pads,
+                                                 tmp_path):
+    """Recordings made before the extended stream existed name none."""
+    lines = text_lines(recorded_pads.path)
+    assert '"stream":"base"' in lines[0]
+    old = tmp_path / "old.jsonl"
+    write_lines(old, [lines[0].replace(',"stream":"base"', "")] + lines[1:])
+    status, out, err = run_replay(tools, "--recording", windows(old),
+                                  "--check")
+    assert status == 0, err
+    assert [json.loads(line) for line in out.splitlines()] == events_of(
+        recorded_lines(recorded_pads.path))
+
+
+# ------------------------------------------- a recording of the extended
+# stream: a DualShock 3 (face buttons 13 to 16) and the hand-made throttle
+# quadrant of the end-to-end tests (a test fixture: the corpus has no
+# throttle), whose rudder, two sliders and Simulation throttle are extended
+# axes and whose buttons go up to 24. The expected events follow from the
+# rules by hand, as in tests/e2e_controller/test_e2e_extended.py.
+
+GD = 0x01
+THROTTLE = (os.path.join(RIG, "fixtures", "throttle_rudder.hex"), 0x1209,
+            0x0001)
+# Rudder in the middle, sliders and throttle at 0, no button.
+THROTTLE_REST = bytes([128, 0, 0, 0, 0, 0, 0])
+DS3_REST = {(GD, 0x30): 0x80, (GD, 0x31): 0x80, (GD, 0x32): 0x80,
+            (GD, 0x35): 0x80}
+
+
+def plug_described(vhid, path, descriptor, vid, pid, instance, rest):
+    """Plugs a controller from `descriptor` and feeds it `rest` until the
+    recording describes it (see plug_and_wait_recorded)."""
+    def described(lines):
+        return any(line.get("type") == "device" and
+                   (line["vendorId"], line["productId"]) == (vid, pid)
+                   for line in lines)
+    vhid.plug(descriptor, vid, pid, instance)
+    deadline = time.monotonic() + 60
+    while True:
+        vhid.feed(instance, rest)
+        try:
+            return wait_recorded(path, described, f"a device record of "
+                                 f"{vid:04x}:{pid:04x}", timeout=0.5)
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
+
+
+def axis(axis_id, value):
+    return {"axisId": axis_id, "method": "onAxisEvent",
+            "value": pytest.approx(value)}
+
+
+def key(code, action, button=None):
+    event = {"action": action, "keyCode": code, "method": "onButtonEvent"}
+    if button is not None:
+        event["button"] = button
+    return event
+
+
+@pytest.fixture(scope="module")
+def extended_recording(tools, vhid, tmp_path_factory):
+    path = tmp_path_factory.mktemp("extended") / "extended.jsonl"
+    ds3_descriptor = os.path.join(tools.corpus, "descriptors", "ds3_usb.hex")
+    ds3_layout = hid_layout.parse_descriptor(
+        hid_layout.read_descriptor_file(ds3_descriptor))
+
+    def ds3(buttons=()):
+        return hid_layout.encode(ds3_layout[min(ds3_layout)], DS3_REST,
+                                 buttons)
+    ds3_ids = DEVICES["ds3_usb"]
+    throttle_path, *throttle_ids = THROTTLE
+    expected = {
+        # The second slider (32) moves; then the rudder to its left end,
+        # the throttle (33: a Slider has 19 already) to its top and
+        # button 24.
+        tuple(throttle_ids): [axis(32, 0.2), axis(20, -1.0), axis(33, 1.0),
+                              key(-1, "down", 24)],
+        ds3_ids: [key(200, "down", 13), key(201, "down", 14),
+                  key(202, "down", 15), key(203, "down", 16),
+                  key(96, "down", 1), key(-1, "down", 17),
+                  key(-1, "down", 18),
+                  key(200, "up", 13), key(201, "up", 14),
+                  key(202, "up", 15), key(203, "up", 16)]}
+    with background_recorder(tools, path, "--extended") as recorder:
+        plug_described(vhid, path, throttle_path, *throttle_ids, "9310",
+                       THROTTLE_REST)
+        plug_described(vhid, path, ds3_descriptor, *ds3_ids, "9311", ds3())
+        vhid.feed("9310", bytes([128, 0, 51, 0, 0, 0, 0]),
+                  bytes([0, 0, 51, 255, 0, 0, 0x80]))
+        vhid.feed("9311", ds3([13, 14, 15, 16]), ds3([1, 17, 18]))
+        total = sum(len(events) for events in expected.values())
+        wait_recorded(path, lambda lines: len(events_of(lines)) >= total,
+                      f"{total} events")
+        recorder.stop()
+        for instance in ("9310", "9311"):
+            vhid.unplug(instance)
+    return path, expected
+
+
+def test_extended_recording_holds_the_extended_events(extended_recording):
+    path, expected = extended_recording
+    lines = recorded_lines(path)
+    assert lines[0]["stream"] == "extended"
+    assert recorded_by_pad(lines) == expected
+
+
+def test_extended_recording_replays_in_its_stream(tools, extended_recording):
+    path, _ = extended_recording
+    status, out, err = run_replay(tools, "--recording", windows(path),
+                                  "--check")
+    assert status == 0, err
+    assert [json.loads(line) for line in out.splitlines()] == events_of(
+        recorded_lines(path))
+
+
+def test_check_against_the_other_stream_is_refused(tools, recorded_pads,
+                                                   extended_recording):
+    for path, own, other in ((extended_recording[0], "extended", "base"),
+                             (recorded_pads.path, "base", "extended")):
+        status, out, err = run_replay(tools, "--recording", windows(path),
+                                      "--check", "--stream", other)
+        assert status == 2, err
+        assert out == ""
+        assert (f"line 1: the recording holds events of the {own} stream; "
+                f"a check compares them with the {own} stream's only, not "
+                f"with the {other} stream's") in last_line(err), err
+
+
+def test_extended_recording_plays_in_todays_stream_when_asked(
+        tools, extended_recording):
+    """Today's stream has none of the throttle's axes or buttons past 12,
+    and of the DualShock 3's only button 1, without its number."""
+    path, _ = extended_recording
+    status, out, err = run_replay(tools, "--recording", windows(path),
+                                  "--stream", "base")
+    assert status == 0, err
+    printed = [json.loads(line) for line in out.splitlines()]
+    ds3_id = next(e["deviceId"] for e in events_of(recorded_lines(path))
+                  if e.get("button") == 13)
+    assert printed == [{"action": "down", "deviceId": ds3_id, "keyCode": 96,
+                        "method": "onButtonEvent"}]
+
+
+def test_plot_labels_the_extended_axes_and_buttons(tools, extended_recording,
+                                                   tmp_path):
+    path, _ = extended_recording
+    module_source = importlib.util.spec_from_file_location("plot_recording",
+                                                           tools.plot)
+    plot_script = importlib.util.module_from_spec(module_source)
+    module_source.loader.exec_module(plot_script)
+    devices = {(d.vendor, d.product_id): d
+               for d in plot_script.read(str(path))}
+    throttle = devices[THROTTLE[1:]]
+    ds3 = devices[DEVICES["ds3_usb"]]
+    assert throttle.title().endswith(", extended stream)"), throttle.title()
+    assert [plot_script.axis_label(a) for a in sorted(throttle.axes)] == [
+        "20: rudder", "32: generic 1", "33: generic 2"]
+    assert [plot_script.key_label(k) for k in throttle.held] == ["button 24"]
+    # Buttons 17 and 18 both have key code -1: their numbers keep them
+    # apart.
+    assert sorted(plot_script.key_label(k) for k in ds3.held) == sorted([
+        "button 1: A (96)", "button 13 (200)", "button 14 (201)",
+        "button 15 (202)", "button 16 (203)", "button 17", "button 18"])
+    png = tmp_path / "extended.png"
+    done = subprocess.run(["/usr/bin/python3", tools.plot, str(path),
+                           str(png)], capture_output=True, text=True,
+                          timeout=RUN_TIMEOUT_S, check=False)
+    assert done.returncode == 0, done.stderr
+    assert png_size_and_colours(png)[2] > 8
 
 
 # ------------------------------------------------------ single recordings

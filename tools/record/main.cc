@@ -2,7 +2,7 @@
 // file that ostrel_replay.exe --recording plays back and checks. It receives
 // raw input in the background too, so the app can stay in front meanwhile.
 //
-//   ostrel_record.exe [--out FILE] [--force] [--seconds N]
+//   ostrel_record.exe [--out FILE] [--force] [--seconds N] [--extended]
 //
 // Stops on Ctrl+C, when its console is closed, or after N seconds. Exit
 // status: 0 done, 1 this machine failed (no window, no raw input, a write
@@ -44,12 +44,15 @@ constexpr LONGLONG kFlushEveryMs = 100;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
 constexpr char kUsage[] =
-    "usage: ostrel_record.exe [--out FILE] [--force] [--seconds N]\n"
+    "usage: ostrel_record.exe [--out FILE] [--force] [--seconds N] "
+    "[--extended]\n"
     "Records game pads and joysticks until Ctrl+C, the console closes, or N "
     "seconds have passed.\n"
     "--out FILE: where to write (default: ostrel-recording-DATE-TIME.jsonl "
     "here)\n"
-    "--force: overwrite FILE if it exists\n";
+    "--force: overwrite FILE if it exists\n"
+    "--extended: record the events of the extended stream (what a listener "
+    "gets with {\"extended\": true}) instead of today's\n";
 
 std::string Narrow(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0,
@@ -71,6 +74,7 @@ struct Options {
   std::wstring out;
   bool force = false;
   double seconds = 0;  // 0: until stopped
+  recording::Stream stream = recording::Stream::kBase;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options,
@@ -79,6 +83,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options,
     const std::wstring arg = argv[i];
     if (arg == L"--force") {
       options->force = true;
+    } else if (arg == L"--extended") {
+      options->stream = recording::Stream::kExtended;
     } else if ((arg == L"--out" || arg == L"--seconds") && i + 1 < argc) {
       const std::wstring value = argv[++i];
       if (arg == L"--out") {
@@ -326,7 +332,9 @@ int Record(const Options& options) {
         g_session.start +
         static_cast<LONGLONG>(options.seconds * g_session.frequency);
   }
-  file.AppendLine(recording::HeaderLine(DescribeSystem(utc)));
+  recording::Header header = DescribeSystem(utc);
+  header.stream = options.stream;
+  file.AppendLine(recording::HeaderLine(header));
 
   g_window = CreateMessageWindow();
   if (g_window == nullptr) {
@@ -344,7 +352,7 @@ int Record(const Options& options) {
         return reading;
       },
       [&file](const std::string& line) { file.AppendLine(line); },
-      [] { return Microseconds(Now() - g_session.start); });
+      [] { return Microseconds(Now() - g_session.start); }, options.stream);
   g_session.file = &file;
   g_session.recorder = &recorder;
   switch (recorder.Start(g_window, &error)) {

@@ -17,11 +17,13 @@ constexpr char kDevicesChannel[] =
 
 Recorder::Recorder(Seams seams, ReadParser read_parser,
                    std::function<void(const std::string&)> write_line,
-                   std::function<std::int64_t()> microseconds)
+                   std::function<std::int64_t()> microseconds,
+                   recording::Stream stream)
     : system_raw_input_(seams.raw_input),
       read_parser_(std::move(read_parser)),
       write_line_(std::move(write_line)),
       microseconds_(std::move(microseconds)),
+      stream_(stream),
       raw_input_(seams.raw_input, RIDEV_INPUTSINK,
                  {[this](const BYTE* packet, std::size_t size) {
                     return OnPacket(packet, size);
@@ -40,10 +42,12 @@ Recorder::Recorder(Seams seams, ReadParser read_parser,
 Recorder::StartResult Recorder::Start(HWND window, std::string* error) {
   handler_->Initialize(&messenger_, window);
   if (!raw_input_.registered()) return StartResult::kNoRawInput;
-  for (const char* channel : {kInputChannel, kDevicesChannel}) {
-    if (!messenger_.CallMethod(channel, "listen", error)) {
-      return StartResult::kNoStream;
-    }
+  // The devices channel stays on today's stream: of its events the
+  // recorder reads only what both streams carry.
+  if (!messenger_.Listen(kInputChannel, stream_ == recording::Stream::kExtended,
+                         error) ||
+      !messenger_.CallMethod(kDevicesChannel, "listen", error)) {
+    return StartResult::kNoStream;
   }
   return StartResult::kOk;
 }

@@ -40,17 +40,21 @@ class Recorder {
       const std::vector<BYTE>& preparsed_data)>;
 
   // `write_line` takes each line without its "\n"; `microseconds` reads the
-  // time since the recording started. The seams must outlive the recorder.
+  // time since the recording started; `stream` is the input stream whose
+  // events are recorded (the header, which the caller writes, names it).
+  // The seams must outlive the recorder.
   Recorder(Seams seams, ReadParser read_parser,
            std::function<void(const std::string&)> write_line,
-           std::function<std::int64_t()> microseconds);
+           std::function<std::int64_t()> microseconds,
+           recording::Stream stream = recording::Stream::kBase);
 
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
   enum class StartResult { kOk, kNoRawInput, kNoStream };
   // Has the handler register game pads and joysticks towards `window` (also
-  // in the background), and opens its two channels. kNoRawInput right after
+  // in the background), and opens its two channels, the input channel's in
+  // the recorder's stream. kNoRawInput right after
   // the registration failed, so that the system's last error is still its.
   StartResult Start(HWND window, std::string* error);
 
@@ -106,6 +110,7 @@ class Recorder {
   const ReadParser read_parser_;
   const std::function<void(const std::string&)> write_line_;
   const std::function<std::int64_t()> microseconds_;
+  const recording::Stream stream_;
   std::vector<Recorded> recorded_;
   std::uint32_t next_number_ = 0;
   std::int64_t packets_ = 0;

@@ -219,12 +219,27 @@ std::string HexBytes(const Bytes& bytes) {
   return out;
 }
 
+const char* StreamName(Stream stream) {
+  return stream == Stream::kExtended ? "extended" : "base";
+}
+
+bool StreamFromName(const std::string& name, Stream* stream) {
+  for (Stream known : {Stream::kBase, Stream::kExtended}) {
+    if (name == StreamName(known)) {
+      *stream = known;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string HeaderLine(const Header& header) {
   Json line = {{"format", kFormatName},
                {"version", kFormatVersion},
                {"start", header.start},
                {"os", header.os}};
   if (!header.wine.empty()) line["wine"] = header.wine;
+  line["stream"] = StreamName(header.stream);
   return Compact(line);
 }
 
@@ -317,6 +332,19 @@ HeaderResult ReadHeader(const std::string& line, Header* header,
   header->wine = wine != value.end() && wine->is_string()
                      ? wine->get<std::string>()
                      : std::string();
+  // Unlike the fields above, the stream decides what the events mean: a
+  // value this reader does not know is refused, never taken for the base
+  // stream.
+  header->stream = Stream::kBase;
+  const auto stream = value.find("stream");
+  if (stream != value.end() &&
+      !(stream->is_string() &&
+        StreamFromName(stream->get<std::string>(), &header->stream))) {
+    *error = "unknown stream " + seams::JsonText(*stream) +
+             " (this replay plays \"" + StreamName(Stream::kBase) +
+             "\" and \"" + StreamName(Stream::kExtended) + "\")";
+    return HeaderResult::kUnknownStream;
+  }
   // Start and OS only describe the recording; a header without them still
   // names a recording of a known version.
   return HeaderResult::kOk;

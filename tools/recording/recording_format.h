@@ -2,7 +2,8 @@
 // played by ostrel_replay.exe --recording. The first line is the header;
 // every other line is one record whose "type" says what it holds.
 //
-//   {"format":"ostrel-controller-recording","version":1,"start":...,"os":...}
+//   {"format":"ostrel-controller-recording","version":1,"start":...,"os":...,
+//    "stream":"extended"}
 //   {"type":"device","device":0,"vendorId":...,"preparsedData":"hex",...}
 //   {"type":"product","device":0,"product":"..."}
 //   {"type":"packet","us":...,"device":0,"sizeHid":49,"count":1,
@@ -53,10 +54,22 @@ struct ParserReading {
 std::string FirstDifference(const ParserReading& recorded,
                             const ParserReading& here);
 
+// Which input stream the recorded events are of: what a "listen" without
+// arguments opens, or the one a listener asks for with {"extended": true}.
+// A header without "stream" is of the base stream: recordings from before
+// the extended stream existed hold its events.
+enum class Stream { kBase, kExtended };
+
+// "base" or "extended", as the header writes it.
+const char* StreamName(Stream stream);
+// False for any other text.
+bool StreamFromName(const std::string& name, Stream* stream);
+
 struct Header {
   std::string start;  // UTC, ISO 8601
   std::string os;     // for instance "Windows 10.0.19045"
   std::string wine;   // the Wine version, empty on Windows
+  Stream stream = Stream::kBase;
 };
 
 struct DeviceRecord {
@@ -112,7 +125,12 @@ struct Record {
   nlohmann::ordered_json event;  // an object, members in the order written
 };
 
-enum class HeaderResult { kOk, kNotARecording, kUnknownVersion };
+enum class HeaderResult {
+  kOk,
+  kNotARecording,
+  kUnknownVersion,
+  kUnknownStream,  // "stream" is there but names no stream this tool plays
+};
 
 // Reads the first line. On failure `error` says why.
 HeaderResult ReadHeader(const std::string& line, Header* header,

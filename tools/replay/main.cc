@@ -5,10 +5,12 @@
 //
 //   ostrel_replay.exe DESCRIPTOR REPORTS
 //   ostrel_replay.exe --describe DESCRIPTOR
-//   ostrel_replay.exe --recording FILE [--check]
+//   ostrel_replay.exe --recording FILE [--check] [--stream base|extended]
 //
 // The handler runs unchanged with the real hid.dll; only raw input is
-// scripted. Exit status: 0 done, 1 the host or this machine failed (or,
+// scripted. A recording plays in the stream it was recorded in unless
+// --stream names another (not with --check, which compares like with
+// like). Exit status: 0 done, 1 the host or this machine failed (or,
 // with --check, an event differs from the recorded one), 2 bad input.
 #include <fcntl.h>
 #include <io.h>
@@ -23,6 +25,8 @@
 
 #include "manual_controls/gamepad_handler.h"
 #include "platform/hid_parser_api.h"
+#include "tools/recording/parser_reading.h"
+#include "tools/recording/recording_format.h"
 #include "tools/replay/describe.h"
 #include "tools/replay/hid_collection.h"
 #include "tools/replay/recording_replay.h"
@@ -44,7 +48,8 @@ HANDLE Device() { return reinterpret_cast<HANDLE>(std::uintptr_t{0x0D0C}); }
 constexpr char kUsage[] =
     "usage: ostrel_replay.exe DESCRIPTOR REPORTS\n"
     "       ostrel_replay.exe --describe DESCRIPTOR\n"
-    "       ostrel_replay.exe --recording FILE [--check]\n"
+    "       ostrel_replay.exe --recording FILE [--check] "
+    "[--stream base|extended]\n"
     "DESCRIPTOR: hex bytes of a HID report descriptor ('#' lines are "
     "comments).\n"
     "REPORTS: one raw-input packet per line, its reports in hex separated by "
@@ -52,7 +57,8 @@ constexpr char kUsage[] =
     "as long as the collection's input reports; or the lines remove, "
     "cancel, listen.\n"
     "FILE: a recording of ostrel_record.exe; --check compares every event "
-    "with the recorded one.\n";
+    "with the recorded one; --stream plays it in that stream instead of the "
+    "one it was recorded in.\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "ostrel_replay: %s\n", message.c_str());
@@ -177,11 +183,14 @@ int Replay(const char* descriptor_path, const char* reports_path) {
   return kExitOk;
 }
 
-int ReplayRecordingFile(const char* path, bool check) {
+int ReplayRecordingFile(const char* path,
+                        const replay::ReplayOptions& options) {
   std::string text;
   std::string error;
   if (!ReadFile(path, &text, &error)) return Fail(kExitBadInput, error);
-  switch (replay::ReplayRecording(path, text, check, stdout, stderr)) {
+  switch (replay::ReplayRecording(
+      path, text, options,
+      {DefaultHidParserApi(), recording::ReadPreparsedData}, stdout, stderr)) {
     case replay::RecordingResult::kOk:
       return kExitOk;
     case replay::RecordingResult::kDifference:
@@ -193,6 +202,35 @@ int ReplayRecordingFile(const char* path, bool check) {
   return kExitBadInput;
 }
 
+// The arguments of --recording, in any order: FILE, --check, --stream NAME.
+// False, with the reason, for anything else.
+bool ParseRecordingArguments(int argc, char** argv, const char** path,
+                             replay::ReplayOptions* options,
+                             std::string* error) {
+  *path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check" && !options->check) {
+      options->check = true;
+    } else if (arg == "--recording" && *path == nullptr && i + 1 < argc) {
+      *path = argv[++i];
+    } else if (arg == "--stream" && !options->stream.has_value() &&
+               i + 1 < argc) {
+      recording::Stream stream;
+      if (!recording::StreamFromName(argv[++i], &stream)) {
+        *error = std::string("--stream takes base or extended, not ") + argv[i];
+        return false;
+      }
+      options->stream = stream;
+    } else {
+      *error = "unknown, repeated or incomplete argument " + arg;
+      return false;
+    }
+  }
+  if (*path == nullptr) *error = "--recording FILE missing";
+  return *path != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,14 +238,16 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   int status;
   const std::string first = argc > 1 ? argv[1] : "";
-  const std::string second = argc > 2 ? argv[2] : "";
-  if (argc == 3 && first == "--recording") {
-    status = ReplayRecordingFile(argv[2], false);
-  } else if (argc == 4 && first == "--recording" &&
-             std::string(argv[3]) == "--check") {
-    status = ReplayRecordingFile(argv[2], true);
-  } else if (argc == 4 && first == "--check" && second == "--recording") {
-    status = ReplayRecordingFile(argv[3], true);
+  if (first == "--recording" || first == "--check" || first == "--stream") {
+    const char* path = nullptr;
+    replay::ReplayOptions options;
+    std::string error;
+    if (ParseRecordingArguments(argc, argv, &path, &options, &error)) {
+      status = ReplayRecordingFile(path, options);
+    } else {
+      std::fprintf(stderr, "ostrel_replay: %s\n%s", error.c_str(), kUsage);
+      status = kExitBadInput;
+    }
   } else if (argc == 3 && first == "--describe") {
     status = Describe(argv[2]);
   } else if (argc == 3) {

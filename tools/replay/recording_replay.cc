@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "manual_controls/gamepad_handler.h"
-#include "platform/hid_parser_api.h"
-#include "tools/recording/parser_reading.h"
 #include "tools/recording/recording_format.h"
 #include "tools/recording/strict_json.h"
 #include "tools/seams/json_format.h"
@@ -23,14 +21,17 @@ using recording::Record;
 
 class Player {
  public:
-  Player(const std::string& name, bool check, std::FILE* out, std::FILE* err)
+  Player(const std::string& name, const ReplayOptions& options,
+         const ReplayParser& parser, std::FILE* out, std::FILE* err)
       : name_(name),
-        check_(check),
+        check_(options.check),
+        stream_(options.stream),
+        read_parser_(parser.read),
         out_(out),
         err_(err),
         messenger_(kChannel,
                    [this](const std::string& line) { OnEvent(line); }),
-        handler_(raw_input_, DefaultHidParserApi()) {}
+        handler_(raw_input_, parser.parser) {}
 
   RecordingResult Play(const std::string& text) {
     const recording::Lines lines = recording::SplitLines(text);
@@ -44,8 +45,22 @@ class Player {
         recording::HeaderResult::kOk) {
       return Stop(RecordingResult::kBadInput, 1, error);
     }
+    const recording::Stream stream = stream_.value_or(header.stream);
+    if (check_ && stream != header.stream) {
+      // The other stream's events differ from the recorded ones where the
+      // pad has what only the extended stream carries, and agree where it
+      // has not: neither a difference nor a pass would say anything.
+      return Stop(RecordingResult::kBadInput, 1,
+                  std::string("the recording holds events of the ") +
+                      recording::StreamName(header.stream) +
+                      " stream; a check compares them with the " +
+                      recording::StreamName(header.stream) +
+                      " stream's only, not with the " +
+                      recording::StreamName(stream) + " stream's");
+    }
     handler_.Initialize(&messenger_, nullptr);
-    if (!messenger_.CallMethod("listen", &error)) {
+    if (!messenger_.Listen(kChannel, stream == recording::Stream::kExtended,
+                           &error)) {
       return Stop(RecordingResult::kFailure, 1,
                   "opening the event stream got " + error);
     }
@@ -123,7 +138,7 @@ class Player {
     }
     recording::ParserReading here;
     std::string refusal;
-    recording::ReadPreparsedData(device.preparsed_data, &here, &refusal);
+    read_parser_(device.preparsed_data, &here, &refusal);
     const std::string difference =
         recording::FirstDifference(device.reading, here);
     if (!difference.empty()) {
@@ -205,6 +220,10 @@ class Player {
 
   const std::string& name_;
   const bool check_;
+  const std::optional<recording::Stream> stream_;
+  const std::function<bool(const recording::Bytes&, recording::ParserReading*,
+                           std::string*)>
+      read_parser_;
   std::FILE* const out_;
   std::FILE* const err_;
   std::deque<std::string> got_;              // sent, not yet compared
@@ -219,9 +238,11 @@ class Player {
 }  // namespace
 
 RecordingResult ReplayRecording(const std::string& name,
-                                const std::string& text, bool check,
-                                std::FILE* out, std::FILE* err) {
-  Player player(name, check, out, err);
+                                const std::string& text,
+                                const ReplayOptions& options,
+                                const ReplayParser& parser, std::FILE* out,
+                                std::FILE* err) {
+  Player player(name, options, parser, out, err);
   return player.Play(text);
 }
 

@@ -100,6 +100,21 @@ bool PrintingMessenger::CallMethod(const std::string& method,
 bool PrintingMessenger::CallMethod(const std::string& channel,
                                    const std::string& method,
                                    std::string* answer) {
+  return CallMethod(channel, method, nullptr, answer);
+}
+
+bool PrintingMessenger::Listen(const std::string& channel, bool extended,
+                               std::string* answer) {
+  if (!extended) return CallMethod(channel, "listen", answer);
+  const EncodableValue arguments(flutter::EncodableMap{
+      {EncodableValue("extended"), EncodableValue(true)}});
+  return CallMethod(channel, "listen", &arguments, answer);
+}
+
+bool PrintingMessenger::CallMethod(const std::string& channel,
+                                   const std::string& method,
+                                   const EncodableValue* arguments,
+                                   std::string* answer) {
   auto found = handlers_.find(channel);
   if (found == handlers_.end()) {
     *answer = "nobody handles the channel \"" + channel + "\"";
@@ -107,8 +122,11 @@ bool PrintingMessenger::CallMethod(const std::string& channel,
   }
   const flutter::StandardMethodCodec& codec =
       flutter::StandardMethodCodec::GetInstance();
-  std::unique_ptr<std::vector<uint8_t>> call = codec.EncodeMethodCall(
-      flutter::MethodCall<EncodableValue>(method, nullptr));
+  std::unique_ptr<std::vector<uint8_t>> call =
+      codec.EncodeMethodCall(flutter::MethodCall<EncodableValue>(
+          method, arguments == nullptr
+                      ? nullptr
+                      : std::make_unique<EncodableValue>(*arguments)));
   bool replied = false;
   RecordingResult result;
   bool decoded = false;

@@ -5,6 +5,7 @@
 #define TOOLS_SEAMS_PRINTING_MESSENGER_H_
 
 #include <flutter/binary_messenger.h>
+#include <flutter/encodable_value.h>
 
 #include <cstdio>
 #include <functional>
@@ -43,6 +44,15 @@ class PrintingMessenger : public flutter::BinaryMessenger {
   bool CallMethod(const std::string& method, std::string* answer);
   bool CallMethod(const std::string& channel, const std::string& method,
                   std::string* answer);
+  // The same with `arguments` (none when null).
+  bool CallMethod(const std::string& channel, const std::string& method,
+                  const flutter::EncodableValue* arguments,
+                  std::string* answer);
+
+  // "listen" on `channel`, asking for the extended stream with
+  // {"extended": true} when `extended`, for today's stream without
+  // arguments otherwise.
+  bool Listen(const std::string& channel, bool extended, std::string* answer);
 
   // Empty until a sent message could not be printed; then what went wrong
   // first.
