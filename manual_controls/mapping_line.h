@@ -68,6 +68,20 @@ enum class LineOutcome : uint8_t {
   kBad,
 };
 
+// Who a line is for, read without its mapping part: the line's outcome
+// unless its mapping turns out bad. Views into the line.
+struct MappingLineHeader {
+  LineOutcome outcome = LineOutcome::kBad;
+  MappingDevice device;
+  std::string_view guid;
+  std::string_view name;
+  // The fields after the name (`key:value,...`).
+  std::string_view elements;
+  // What is wrong with a bad line: its GUID, or else that it has no name
+  // and mapping after the GUID.
+  bool bad_guid = false;
+};
+
 struct ParsedLine {
   LineOutcome outcome = LineOutcome::kBad;
   MappingDevice device;
@@ -75,6 +89,17 @@ struct ParsedLine {
   // Why a bad line is bad.
   std::string reason;
 };
+
+// Reads all of one line but its mapping: comment and blank lines, the
+// platform, the GUID. Cheap (a few hundred instructions for a published
+// line: the GUID's 32 digits, the two commas after it, and a search for
+// the platform field that starts at the line's end and skips ahead), so
+// that a whole file can be sorted by device on the window thread.
+MappingLineHeader ReadMappingLineHeader(std::string_view line);
+
+// Why a line whose header is bad is bad; written only when asked, so that
+// a file of bad lines costs no text for each.
+std::string BadHeaderReason(const MappingLineHeader& header);
 
 // Reads one line (without its end of line; a trailing '\r' is allowed).
 // Keys the layout does not know are passed over; a value that does not read
