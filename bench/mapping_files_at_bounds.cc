@@ -78,7 +78,9 @@ std::string OneLongLine() {
       "a:b1,b:b2,x:b0,y:b3,leftx:a0,dpup:h0.1,";
   constexpr std::string_view kEnd = "platform:Windows,\n";
   std::string text(kStart);
-  while (text.size() + kFields.size() + kEnd.size() <= kMaxMappingFileBytes) {
+  // The line end is not part of the line.
+  while (text.size() + kFields.size() + kEnd.size() <=
+         kMaxMappingLineBytes + 1) {
     text += kFields;
   }
   return text + std::string(kEnd);

@@ -23,8 +23,8 @@ enum class BoundFile {
   // As kShortLines, without a platform field: the search for it reads
   // each line to its start.
   kNoPlatform,
-  // One DualShock 4 line of 4 MiB (the same fields over and over): what
-  // the pad's discovery reads.
+  // One DualShock 4 line as long as a line may be (the same fields over
+  // and over): what the pad's discovery reads.
   kOneLongLine,
 };
 

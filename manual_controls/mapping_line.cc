@@ -269,11 +269,18 @@ MappingLineHeader ReadMappingLineHeader(std::string_view line) {
     header.outcome = LineOutcome::kBlankOrComment;
     return header;
   }
+  if (content.size() > kMaxMappingLineBytes) {
+    header.fault = MappingLineHeader::Fault::kTooLong;
+    return header;
+  }
   const std::size_t first = content.find(',');
   const std::size_t second = first == std::string_view::npos
                                  ? std::string_view::npos
                                  : content.find(',', first + 1);
-  if (second == std::string_view::npos) return header;
+  if (second == std::string_view::npos) {
+    header.fault = MappingLineHeader::Fault::kNoMapping;
+    return header;
+  }
   header.elements = content.substr(second + 1);
   if (ForOtherPlatform(header.elements)) {
     header.outcome = LineOutcome::kOtherPlatform;
@@ -281,14 +288,24 @@ MappingLineHeader ReadMappingLineHeader(std::string_view line) {
   }
   header.guid = Trim(content.substr(0, first));
   header.outcome = ReadGuid(header.guid, &header.device);
-  header.bad_guid = header.outcome == LineOutcome::kBad;
+  if (header.outcome == LineOutcome::kBad) {
+    header.fault = MappingLineHeader::Fault::kGuid;
+  }
   header.name = Trim(content.substr(first + 1, second - first - 1));
   return header;
 }
 
 std::string BadHeaderReason(const MappingLineHeader& header) {
-  if (!header.bad_guid) return "no name and mapping after the GUID";
-  return "GUID " + Quote(header.guid) + " is not 32 hexadecimal digits";
+  switch (header.fault) {
+    case MappingLineHeader::Fault::kTooLong:
+      return "longer than " + std::to_string(kMaxMappingLineBytes) + " bytes";
+    case MappingLineHeader::Fault::kGuid:
+      return "GUID " + Quote(header.guid) + " is not 32 hexadecimal digits";
+    case MappingLineHeader::Fault::kNoMapping:
+    case MappingLineHeader::Fault::kNone:
+      break;
+  }
+  return "no name and mapping after the GUID";
 }
 
 ParsedLine ParseMappingLine(std::string_view line) {

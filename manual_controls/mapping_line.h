@@ -8,6 +8,7 @@
 #define MANUAL_CONTROLS_MAPPING_LINE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,9 +78,9 @@ struct MappingLineHeader {
   std::string_view name;
   // The fields after the name (`key:value,...`).
   std::string_view elements;
-  // What is wrong with a bad line: its GUID, or else that it has no name
-  // and mapping after the GUID.
-  bool bad_guid = false;
+  // What is wrong with a bad line.
+  enum class Fault : uint8_t { kNone, kTooLong, kNoMapping, kGuid };
+  Fault fault = Fault::kNone;
 };
 
 struct ParsedLine {
@@ -89,6 +90,11 @@ struct ParsedLine {
   // Why a bad line is bad.
   std::string reason;
 };
+
+// A longer line is bad: no published line comes near, and a pad's line is
+// read in full, on the window thread, when the pad is found (a line of
+// megabytes took tens of milliseconds).
+inline constexpr std::size_t kMaxMappingLineBytes = 4096;
 
 // Reads all of one line but its mapping: comment and blank lines, the
 // platform, the GUID. Cheap (a few hundred instructions for a published
