@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "manual_controls/mapping_database.h"
 #include "manual_controls/mapping_files.h"
