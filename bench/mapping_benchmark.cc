@@ -1,90 +1,93 @@
-// What the controller mappings cost at start-up and at discovery: loading a
-// mapping file (the corpus's published lines, and a file at both bounds)
-// and building one pad's layout.
+// What the controller mappings cost at start-up and at discovery. On the
+// window thread: loading the files (the built-in table, reading, sorting
+// the lines by device) and a pad's layout. On the summary's own thread:
+// reading every line in full. For the corpus's published lines and for
+// files at the bounds.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/mapping_files_at_bounds.h"
 #include "manual_controls/mapping_database.h"
 #include "manual_controls/mapping_files.h"
 #include "manual_controls/standard_layout.h"
 
 namespace {
 
-std::string CorpusLines() {
-  std::ifstream in(std::string(OSTREL_CORPUS_DIR) +
-                   "/mappings/sdl_windows_lines.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+using ostrel::bench::BoundFile;
+using ostrel::bench::InMemoryMappingFiles;
+
+InMemoryMappingFiles Files(std::string text) {
+  InMemoryMappingFiles files;
+  files.Add("file", std::move(text));
+  return files;
 }
 
-// The corpus's mapping lines over and over, each for another product, until
-// the file is at its bounds: 4 MiB or 20,000 lines.
-std::string FileAtTheBounds() {
-  std::string lines;
-  std::istringstream corpus(CorpusLines());
-  for (std::string line; std::getline(corpus, line);) {
-    if (!line.empty() && line[0] != '#') lines += line + "\n";
-  }
-  std::string text;
-  for (unsigned product = 0; text.size() < kMaxMappingFileBytes; ++product) {
-    char guid[40];
-    std::snprintf(guid, sizeof guid, "03000000%02x%02x0000%02x%02x0000000000",
-                  product & 0xFF, (product >> 8) & 0xFF, product & 0xFF,
-                  (product >> 8) & 0xFF);
-    std::istringstream each(lines);
-    for (std::string line; std::getline(each, line);) {
-      text += std::string(guid).substr(0, 24) + "00000000" +
-              line.substr(line.find(',')) + "\n";
-    }
-  }
-  return text.substr(0, kMaxMappingFileBytes);
-}
-
-void BM_LoadPublishedLines(benchmark::State& state) {
-  const std::string text = CorpusLines();
+// The window thread's share of start-up: what StartUpMappings does before
+// its thread starts.
+void BM_LoadOnTheWindowThread(benchmark::State& state, std::string text) {
+  InMemoryMappingFiles files = Files(std::move(text));
   for (auto _ : state) {
     MappingDatabase database;
-    benchmark::DoNotOptimize(database.AddFile("corpus", text, false));
+    LoadMappings(files, database);
+    benchmark::DoNotOptimize(database.summaries());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_LoadPublishedLines);
 
-void BM_LoadFileAtTheBounds(benchmark::State& state) {
-  const std::string text = FileAtTheBounds();
-  std::size_t lines = 0;
+// The summary's thread: every line read in full.
+void BM_Summarize(benchmark::State& state, std::string text) {
+  InMemoryMappingFiles files = Files(std::move(text));
   for (auto _ : state) {
+    state.PauseTiming();
     MappingDatabase database;
-    const MappingFileSummary summary = database.AddFile("big", text, true);
-    lines = summary.lines_read;
-    benchmark::DoNotOptimize(summary);
+    LoadMappings(files, database);
+    state.ResumeTiming();
+    database.Summarize();
+    benchmark::DoNotOptimize(database.summaries());
   }
-  state.counters["lines"] = static_cast<double>(lines);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_LoadFileAtTheBounds)->Unit(benchmark::kMillisecond);
+
+// A DualShock 4's layout at discovery, its line in the file, before and
+// after the summary.
+void BM_DualShock4LayoutFromFile(benchmark::State& state, std::string text,
+                                 bool summarized) {
+  InMemoryMappingFiles files = Files(std::move(text));
+  MappingDatabase database;
+  LoadMappings(files, database);
+  if (summarized) database.Summarize();
+  const LayoutDevice device = ostrel::bench::DualShock4();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StandardLayout(database, device));
+  }
+}
+
+std::string Published() { return ostrel::bench::PublishedMappingLines(); }
+std::string AtTheBounds(BoundFile kind) {
+  return ostrel::bench::MappingFileAtTheBounds(kind);
+}
+
+BENCHMARK_CAPTURE(BM_LoadOnTheWindowThread, published, Published());
+BENCHMARK_CAPTURE(BM_LoadOnTheWindowThread, bounds_published,
+                  AtTheBounds(BoundFile::kPublished))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadOnTheWindowThread, bounds_short_lines,
+                  AtTheBounds(BoundFile::kShortLines))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Summarize, published, Published());
+BENCHMARK_CAPTURE(BM_Summarize, bounds_published,
+                  AtTheBounds(BoundFile::kPublished))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Summarize, bounds_short_lines,
+                  AtTheBounds(BoundFile::kShortLines))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DualShock4LayoutFromFile, bounds_published_lazy,
+                  AtTheBounds(BoundFile::kPublished), false);
+BENCHMARK_CAPTURE(BM_DualShock4LayoutFromFile, bounds_published_summarized,
+                  AtTheBounds(BoundFile::kPublished), true);
 
 void BM_DualShock4Layout(benchmark::State& state) {
   const MappingDatabase database;
-  LayoutDevice device;
-  device.vendor = 0x054C;
-  device.product = 0x05C4;
-  const Centring mid = Centring::kMidpoint;
-  const Centring first = Centring::kFirstSampleDecides;
-  device.axes = {{1, 0x35, 18, first}, {1, 0x32, 17, first},
-                 {1, 0x31, 1, mid},    {1, 0x30, 0, mid},
-                 {1, 0x34, 12, mid},   {1, 0x33, 11, mid}};
-  for (USAGE usage = 1; usage <= 14; ++usage) {
-    device.buttons.push_back({9, usage, usage, -1});
-  }
-  device.has_hat = true;
+  const LayoutDevice device = ostrel::bench::DualShock4();
   for (auto _ : state) {
     benchmark::DoNotOptimize(StandardLayout(database, device));
   }

@@ -2,36 +2,29 @@
 
 #include <utility>
 
-LoadedMappings LoadMappings(MappingFileApi& files) {
-  LoadedMappings loaded;
+void LoadMappings(MappingFileApi& files, MappingDatabase& database) {
   for (MappingFileLocation& location : files.Locations()) {
     std::string text;
     bool more = false;
     switch (files.Read(location.path, kMaxMappingFileBytes, &text, &more)) {
       case MappingFileApi::ReadResult::kMissing:
         break;
-      case MappingFileApi::ReadResult::kFailed: {
-        MappingFileSummary summary;
-        summary.label = std::move(location.label);
-        summary.unreadable = true;
-        loaded.files.push_back(std::move(summary));
+      case MappingFileApi::ReadResult::kFailed:
+        database.AddUnreadableFile(std::move(location.label));
         break;
-      }
       case MappingFileApi::ReadResult::kRead:
-        loaded.files.push_back(
-            loaded.database.AddFile(std::move(location.label), text, more));
+        database.AddFile(std::move(location.label), std::move(text), more);
         break;
     }
   }
-  return loaded;
 }
 
-std::string MappingSummaryLine(const LoadedMappings& loaded) {
-  std::string line = "Controller mappings: " +
-                     std::to_string(loaded.database.builtin_count()) +
-                     " built in";
-  if (loaded.files.empty()) return line + ", no mapping file";
-  for (const MappingFileSummary& file : loaded.files) {
+std::string MappingSummaryLine(const MappingDatabase& database) {
+  std::string line =
+      "Controller mappings: " + std::to_string(database.builtin_count()) +
+      " built in";
+  if (database.summaries().empty()) return line + ", no mapping file";
+  for (const MappingFileSummary& file : database.summaries()) {
     line += "; " + file.label + ": ";
     if (file.unreadable) {
       line += "could not be read";
@@ -55,10 +48,20 @@ std::string MappingSummaryLine(const LoadedMappings& loaded) {
   return line;
 }
 
-LoadedMappings LoadMappingsAndReport(MappingFileApi& files, std::FILE* out) {
-  LoadedMappings loaded = LoadMappings(files);
-  const std::string line = MappingSummaryLine(loaded) + "\n";
-  std::fputs(line.c_str(), out);
-  std::fflush(out);
-  return loaded;
+StartUpMappings::StartUpMappings(MappingFileApi& files, std::FILE* out) {
+  LoadMappings(files, database_);
+  // The database is complete before the thread starts, and from then on
+  // only Summarize writes to it.
+  summary_ = std::thread([this, out] {
+    database_.Summarize();
+    const std::string line = MappingSummaryLine(database_) + "\n";
+    std::fputs(line.c_str(), out);
+    std::fflush(out);
+  });
+}
+
+StartUpMappings::~StartUpMappings() { WaitForSummary(); }
+
+void StartUpMappings::WaitForSummary() {
+  if (summary_.joinable()) summary_.join();
 }

@@ -1,7 +1,10 @@
 #include "manual_controls/mapping_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -13,14 +16,21 @@ constexpr uint16_t kDirectInputBus = 0x0003;
 // A reason quotes at most this much of the offending text.
 constexpr std::size_t kQuoteLimit = 24;
 
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
+  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// The first `c` in `text`, or npos. A plain loop: the fields it searches
+// are a few letters long, shorter than a library search's set-up.
+std::size_t FindIn(std::string_view text, char c) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
 }
 
 // The text as it may go into the start-up line: short and printable.
@@ -46,7 +56,7 @@ bool ReadNumber(std::string_view text, int base, uint32_t max,
 // `first.second`, each part read as a number.
 bool ReadPair(std::string_view text, int base, uint32_t first_max,
               uint32_t second_max, uint16_t* first, uint16_t* second) {
-  const std::size_t dot = text.find('.');
+  const std::size_t dot = FindIn(text, '.');
   if (dot == std::string_view::npos) return false;
   uint32_t a = 0;
   uint32_t b = 0;
@@ -99,18 +109,22 @@ bool ParseSource(std::string_view value, MappingSource* source) {
   }
 }
 
-bool HexDigit(char c, uint8_t* value) {
-  if (c >= '0' && c <= '9') {
-    *value = static_cast<uint8_t>(c - '0');
-  } else if (c >= 'a' && c <= 'f') {
-    *value = static_cast<uint8_t>(c - 'a' + 10);
-  } else if (c >= 'A' && c <= 'F') {
-    *value = static_cast<uint8_t>(c - 'A' + 10);
-  } else {
-    return false;
+// Each byte's value as a hexadecimal digit; kNotHex for the other bytes,
+// which has every bit of a digit set, so that OR-ing the values of many
+// bytes gives kNotHex exactly when one of them is not a digit.
+constexpr uint8_t kNotHex = 0xFF;
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+  std::array<uint8_t, 256> values{};
+  for (uint8_t& value : values) value = kNotHex;
+  for (std::size_t c = 0; c < 10; ++c) {
+    values['0' + c] = static_cast<uint8_t>(c);
   }
-  return true;
-}
+  for (std::size_t c = 0; c < 6; ++c) {
+    values['a' + c] = static_cast<uint8_t>(10 + c);
+    values['A' + c] = static_cast<uint8_t>(10 + c);
+  }
+  return values;
+}();
 
 uint16_t Little16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -119,22 +133,18 @@ uint16_t Little16(const uint8_t* bytes) {
 // SDL's joystick GUID, 16 bytes written as 32 hexadecimal digits: bus,
 // CRC16 of the name, vendor, 0, product, 0, version (each 16 bits, little
 // endian), then the driver's signature byte and a byte of its own.
-LineOutcome ReadGuid(std::string_view text, MappingDevice* device,
-                     std::string* reason) {
-  uint8_t bytes[kGuidBytes] = {};
-  if (text.size() != kGuidHexDigits) {
-    *reason = "GUID " + Quote(text) + " is not 32 hexadecimal digits";
-    return LineOutcome::kBad;
-  }
+LineOutcome ReadGuid(std::string_view text, MappingDevice* device) {
+  if (text.size() != kGuidHexDigits) return LineOutcome::kBad;
+  // The digits' check after all of them: one branch for the 32.
+  uint8_t bytes[kGuidBytes];
+  uint8_t any = 0;
   for (std::size_t i = 0; i < kGuidBytes; ++i) {
-    uint8_t high = 0;
-    uint8_t low = 0;
-    if (!HexDigit(text[2 * i], &high) || !HexDigit(text[2 * i + 1], &low)) {
-      *reason = "GUID " + Quote(text) + " is not 32 hexadecimal digits";
-      return LineOutcome::kBad;
-    }
+    const uint8_t high = kHexValues[static_cast<unsigned char>(text[2 * i])];
+    const uint8_t low = kHexValues[static_cast<unsigned char>(text[2 * i + 1])];
+    any |= high | low;
     bytes[i] = static_cast<uint8_t>(high << 4 | low);
   }
+  if (any == kNotHex) return LineOutcome::kBad;
   // SDL before 2.0.5 wrote DirectInput devices as vendor, product, then
   // "PIDVID"; SDL still reads such lines as the newer form.
   constexpr uint8_t kPidVid[] = {'P', 'I', 'D', 'V', 'I', 'D'};
@@ -164,7 +174,7 @@ LineOutcome ReadGuid(std::string_view text, MappingDevice* device,
 template <typename Field>
 bool ForEachField(std::string_view list, Field field) {
   while (!list.empty()) {
-    const std::size_t comma = list.find(',');
+    const std::size_t comma = FindIn(list, ',');
     const std::string_view item = Trim(list.substr(0, comma));
     if (!item.empty() && !field(item)) return false;
     if (comma == std::string_view::npos) break;
@@ -173,25 +183,48 @@ bool ForEachField(std::string_view list, Field field) {
   return true;
 }
 
+// Whether the field that holds `at` starts there, but for blanks.
+bool FieldStartsAt(std::string_view elements, std::size_t at) {
+  while (at > 0 && Blank(elements[at - 1])) --at;
+  return at == 0 || elements[at - 1] == ',';
+}
+
 // Whether a line's fields say it is for another platform. A line that names
-// no platform is for every platform; of several, the last counts. Searched
-// from the end, where the field stands in every published line.
+// no platform is for every platform; of several, the last counts. The key is
+// searched from the end, where it stands in every published line, and with
+// Horspool's skips, so that a long line without it costs a fraction of an
+// instruction a byte, and a line of nothing but the word no more than the
+// word's letters.
 bool ForOtherPlatform(std::string_view elements) {
   constexpr std::string_view kKey = "platform";
-  for (std::size_t at = elements.rfind(kKey); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : elements.rfind(kKey, at - 1)) {
-    const std::size_t field = elements.find_last_of(',', at) + 1;
-    if (Trim(elements.substr(field, at - field)).empty()) {
-      std::string_view rest = elements.substr(at + kKey.size());
-      rest = rest.substr(0, rest.find(','));
-      const std::size_t colon = rest.find(':');
-      if (colon != std::string_view::npos &&
-          Trim(rest.substr(0, colon)).empty()) {
-        return Trim(rest.substr(colon + 1)) != "Windows";
+  // As published lines end: nothing after it can hold the key.
+  constexpr std::string_view kWindowsLast = ",platform:Windows,";
+  if (elements.size() >= kWindowsLast.size() &&
+      elements.substr(elements.size() - kWindowsLast.size()) == kWindowsLast) {
+    return false;
+  }
+  static constexpr char kBackwards[] = "mroftalp";
+  static const std::boyer_moore_horspool_searcher<const char*> kSearch(
+      kBackwards, kBackwards + kKey.size());
+  using Backwards = std::reverse_iterator<const char*>;
+  const Backwards start(elements.data() + elements.size());
+  const Backwards stop(elements.data());
+  for (Backwards from = start;;) {
+    const auto found = kSearch(from, stop);
+    if (found.first == stop) return false;
+    // The match runs backwards: its end is where the key starts.
+    const auto at =
+        static_cast<std::size_t>(found.second.base() - elements.data());
+    if (FieldStartsAt(elements, at)) {
+      std::size_t colon = at + kKey.size();
+      while (colon < elements.size() && Blank(elements[colon])) ++colon;
+      if (colon < elements.size() && elements[colon] == ':') {
+        std::string_view value = elements.substr(colon + 1);
+        return Trim(value.substr(0, FindIn(value, ','))) != "Windows";
       }
     }
+    from = std::next(found.first);
   }
-  return false;
 }
 
 }  // namespace
@@ -199,7 +232,7 @@ bool ForOtherPlatform(std::string_view elements) {
 bool ParseMappingElements(std::string_view elements, ControllerMapping* mapping,
                           std::string* reason) {
   return ForEachField(elements, [&](std::string_view item) {
-    const std::size_t colon = item.find(':');
+    const std::size_t colon = FindIn(item, ':');
     if (colon == std::string_view::npos) {
       *reason = "field " + Quote(item) + " has no ':'";
       return false;
@@ -226,35 +259,66 @@ bool ParseMappingElements(std::string_view elements, ControllerMapping* mapping,
   });
 }
 
-ParsedLine ParseMappingLine(std::string_view line) {
-  ParsedLine parsed;
+MappingLineHeader ReadMappingLineHeader(std::string_view line) {
+  MappingLineHeader header;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
     line.remove_suffix(1);
   }
   const std::string_view content = Trim(line);
   if (content.empty() || content.front() == '#') {
-    parsed.outcome = LineOutcome::kBlankOrComment;
-    return parsed;
+    header.outcome = LineOutcome::kBlankOrComment;
+    return header;
+  }
+  if (content.size() > kMaxMappingLineBytes) {
+    header.fault = MappingLineHeader::Fault::kTooLong;
+    return header;
   }
   const std::size_t first = content.find(',');
   const std::size_t second = first == std::string_view::npos
                                  ? std::string_view::npos
                                  : content.find(',', first + 1);
   if (second == std::string_view::npos) {
-    parsed.reason = "no name and mapping after the GUID";
-    return parsed;
+    header.fault = MappingLineHeader::Fault::kNoMapping;
+    return header;
   }
-  const std::string_view elements = content.substr(second + 1);
-  if (ForOtherPlatform(elements)) {
-    parsed.outcome = LineOutcome::kOtherPlatform;
-    return parsed;
+  header.elements = content.substr(second + 1);
+  if (ForOtherPlatform(header.elements)) {
+    header.outcome = LineOutcome::kOtherPlatform;
+    return header;
   }
-  parsed.outcome =
-      ReadGuid(Trim(content.substr(0, first)), &parsed.device, &parsed.reason);
-  if (parsed.outcome != LineOutcome::kMapping) return parsed;
-  parsed.mapping.name =
-      std::string(Trim(content.substr(first + 1, second - first - 1)));
-  if (!ParseMappingElements(elements, &parsed.mapping, &parsed.reason)) {
+  header.guid = Trim(content.substr(0, first));
+  header.outcome = ReadGuid(header.guid, &header.device);
+  if (header.outcome == LineOutcome::kBad) {
+    header.fault = MappingLineHeader::Fault::kGuid;
+  }
+  header.name = Trim(content.substr(first + 1, second - first - 1));
+  return header;
+}
+
+std::string BadHeaderReason(const MappingLineHeader& header) {
+  switch (header.fault) {
+    case MappingLineHeader::Fault::kTooLong:
+      return "longer than " + std::to_string(kMaxMappingLineBytes) + " bytes";
+    case MappingLineHeader::Fault::kGuid:
+      return "GUID " + Quote(header.guid) + " is not 32 hexadecimal digits";
+    case MappingLineHeader::Fault::kNoMapping:
+    case MappingLineHeader::Fault::kNone:
+      break;
+  }
+  return "no name and mapping after the GUID";
+}
+
+ParsedLine ParseMappingLine(std::string_view line) {
+  const MappingLineHeader header = ReadMappingLineHeader(line);
+  ParsedLine parsed;
+  parsed.outcome = header.outcome;
+  parsed.device = header.device;
+  if (header.outcome == LineOutcome::kBad) {
+    parsed.reason = BadHeaderReason(header);
+  }
+  if (header.outcome != LineOutcome::kMapping) return parsed;
+  parsed.mapping.name = std::string(header.name);
+  if (!ParseMappingElements(header.elements, &parsed.mapping, &parsed.reason)) {
     parsed.outcome = LineOutcome::kBad;
   }
   return parsed;

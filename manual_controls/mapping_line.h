@@ -8,6 +8,7 @@
 #define MANUAL_CONTROLS_MAPPING_LINE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +69,20 @@ enum class LineOutcome : uint8_t {
   kBad,
 };
 
+// Who a line is for, read without its mapping part: the line's outcome
+// unless its mapping turns out bad. Views into the line.
+struct MappingLineHeader {
+  LineOutcome outcome = LineOutcome::kBad;
+  MappingDevice device;
+  std::string_view guid;
+  std::string_view name;
+  // The fields after the name (`key:value,...`).
+  std::string_view elements;
+  // What is wrong with a bad line.
+  enum class Fault : uint8_t { kNone, kTooLong, kNoMapping, kGuid };
+  Fault fault = Fault::kNone;
+};
+
 struct ParsedLine {
   LineOutcome outcome = LineOutcome::kBad;
   MappingDevice device;
@@ -75,6 +90,22 @@ struct ParsedLine {
   // Why a bad line is bad.
   std::string reason;
 };
+
+// A longer line is bad: no published line comes near, and a pad's line is
+// read in full, on the window thread, when the pad is found (a line of
+// megabytes took tens of milliseconds).
+inline constexpr std::size_t kMaxMappingLineBytes = 4096;
+
+// Reads all of one line but its mapping: comment and blank lines, the
+// platform, the GUID. Cheap (a few hundred instructions for a published
+// line: the GUID's 32 digits, the two commas after it, and a search for
+// the platform field that starts at the line's end and skips ahead), so
+// that a whole file can be sorted by device on the window thread.
+MappingLineHeader ReadMappingLineHeader(std::string_view line);
+
+// Why a line whose header is bad is bad; written only when asked, so that
+// a file of bad lines costs no text for each.
+std::string BadHeaderReason(const MappingLineHeader& header);
 
 // Reads one line (without its end of line; a trailing '\r' is allowed).
 // Keys the layout does not know are passed over; a value that does not read

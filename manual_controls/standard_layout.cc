@@ -36,7 +36,7 @@ EncodableValue ControlValue(const ResolvedControl& control) {
 std::optional<EncodableMap> StandardLayout(const MappingDatabase& database,
                                            const LayoutDevice& device) {
   const FoundMapping found = database.Find(device);
-  if (found.mapping == nullptr) return std::nullopt;
+  if (!found.mapping.has_value()) return std::nullopt;
   EncodableMap layout;
   for (const StandardControlName& name : kStandardControlNames) {
     const ResolvedControl control =

@@ -87,11 +87,24 @@ class WindowsMappingFileApi final : public MappingFileApi {
                  ? ReadResult::kMissing
                  : ReadResult::kFailed;
     }
-    // One byte beyond the bound tells whether the file goes on.
-    contents->resize(max_bytes + 1);
+    // Room for the file as it is, and one byte more, which tells whether
+    // it goes on; grown should it grow meanwhile, up to one byte beyond the
+    // bound. A file of a few kilobytes then costs a few kilobytes, not the
+    // bound's 4 MiB cleared and paged in.
+    std::size_t room = max_bytes + 1;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+        static_cast<unsigned long long>(size.QuadPart) < max_bytes) {
+      room = static_cast<std::size_t>(size.QuadPart) + 1;
+    }
+    contents->resize(room);
     std::size_t filled = 0;
     bool failed = false;
-    while (filled < contents->size()) {
+    for (;;) {
+      if (filled == contents->size()) {
+        if (filled > max_bytes) break;
+        contents->resize(std::min(filled * 2, max_bytes + 1));
+      }
       const DWORD wanted = static_cast<DWORD>(
           std::min<std::size_t>(contents->size() - filled, 1 << 20));
       DWORD got = 0;

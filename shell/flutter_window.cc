@@ -38,10 +38,12 @@ bool FlutterWindow::OnCreate() {
   RegisterPlugins(flutter_controller_->engine());
   SetContent(flutter_controller_->view()->GetNativeWindow());
 
-  // The start-up line on standard error says what the mapping files brought.
-  mappings_ = LoadMappingsAndReport(DefaultMappingFileApi(), stderr);
+  // The start-up line on standard error says what the mapping files
+  // brought; it comes from a thread of its own, a moment later.
+  mappings_ =
+      std::make_unique<StartUpMappings>(DefaultMappingFileApi(), stderr);
   gamepad_handler_ = std::make_unique<GamepadHandler>(raw_input_, hid_parser_);
-  gamepad_handler_->UseMappings(&mappings_.database);
+  gamepad_handler_->UseMappings(&mappings_->database());
   // Raw input goes to the top-level window, not the view's child window.
   gamepad_handler_->Initialize(flutter_controller_->engine()->messenger(),
                                WindowHandle());

@@ -34,8 +34,9 @@ class FlutterWindow : public Win32Window {
  private:
   flutter::DartProject project_;
   std::unique_ptr<flutter::FlutterViewController> flutter_controller_;
-  // Read once, when the window is made; the handler points into it.
-  LoadedMappings mappings_;
+  // Read once, when the window is made; the handler points into it, so it
+  // goes after the handler.
+  std::unique_ptr<StartUpMappings> mappings_;
   std::unique_ptr<GamepadHandler> gamepad_handler_;
 
   RawInputApi& raw_input_;

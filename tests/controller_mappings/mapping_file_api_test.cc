@@ -93,6 +93,16 @@ TEST_F(MappingFileApiTest, ReadsUpToTheBoundAndSaysWhenThereIsMore) {
   EXPECT_EQ(text, contents_.substr(0, 8));
   EXPECT_TRUE(more);
 
+  // A file of just the bound, and one byte more.
+  EXPECT_EQ(api_.Read(path_, contents_.size(), &text, &more),
+            MappingFileApi::ReadResult::kRead);
+  EXPECT_EQ(text, contents_);
+  EXPECT_FALSE(more);
+  EXPECT_EQ(api_.Read(path_, contents_.size() - 1, &text, &more),
+            MappingFileApi::ReadResult::kRead);
+  EXPECT_EQ(text, contents_.substr(0, contents_.size() - 1));
+  EXPECT_TRUE(more);
+
   EXPECT_EQ(api_.Read(path_ + u".absent", 8, &text, &more),
             MappingFileApi::ReadResult::kMissing);
   EXPECT_EQ(api_.Read(TempFolder() + u"no-such-folder\\x.txt", 8, &text, &more),
@@ -104,9 +114,11 @@ TEST_F(MappingFileApiTest, ReadsUpToTheBoundAndSaysWhenThereIsMore) {
 
 TEST_F(MappingFileApiTest, StartUpReadsTheNamedFile) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"OSTREL_GAMECONTROLLERDB", Wide(path_)));
-  const LoadedMappings loaded = LoadMappings(api_);
-  ASSERT_FALSE(loaded.files.empty());
-  const MappingFileSummary& named = loaded.files.back();
+  MappingDatabase database;
+  LoadMappings(api_, database);
+  database.Summarize();
+  ASSERT_FALSE(database.summaries().empty());
+  const MappingFileSummary& named = database.summaries().back();
   EXPECT_EQ(named.label, "OSTREL_GAMECONTROLLERDB");
   EXPECT_EQ(named.lines_read, 1u);
   EXPECT_EQ(named.used, 1u);

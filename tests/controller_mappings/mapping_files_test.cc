@@ -53,9 +53,21 @@ std::string Ds4Line(const std::string& name, const std::string& a) {
          ",platform:Windows,\n";
 }
 
-std::string LayoutName(const LoadedMappings& loaded) {
-  const auto layout = StandardLayout(
-      loaded.database, CorpusLayoutDevice("ds4_usb", 0x054C, 0x05C4));
+// The files loaded as start-up loads them, then read in full.
+struct Loaded {
+  explicit Loaded(MappingFileApi& files) {
+    LoadMappings(files, database);
+    database.Summarize();
+  }
+  const std::vector<MappingFileSummary>& files() const {
+    return database.summaries();
+  }
+  MappingDatabase database;
+};
+
+std::string LayoutName(const MappingDatabase& database) {
+  const auto layout =
+      StandardLayout(database, CorpusLayoutDevice("ds4_usb", 0x054C, 0x05C4));
   if (!layout.has_value()) return "none";
   return std::get<std::string>(layout->at(flutter::EncodableValue("name")));
 }
@@ -65,12 +77,12 @@ TEST(MappingFilesTest, LaterFilesWinInTheirOrder) {
   files.Add("beside the exe", Ds4Line("Exe", "b0"));
   files.Add("%LOCALAPPDATA%\\Ostrel", Ds4Line("Local", "b1"));
   files.AddMissing("OSTREL_GAMECONTROLLERDB");
-  EXPECT_EQ(LayoutName(LoadMappings(files)), "Local");
+  EXPECT_EQ(LayoutName(Loaded(files).database), "Local");
 
   MemoryMappingFiles reversed;
   reversed.Add("%LOCALAPPDATA%\\Ostrel", Ds4Line("Local", "b1"));
   reversed.Add("OSTREL_GAMECONTROLLERDB", Ds4Line("Named", "b2"));
-  EXPECT_EQ(LayoutName(LoadMappings(reversed)), "Named");
+  EXPECT_EQ(LayoutName(Loaded(reversed).database), "Named");
 }
 
 TEST(MappingFilesTest, TheStartUpLineCountsEachFile) {
@@ -86,26 +98,26 @@ TEST(MappingFilesTest, TheStartUpLineCountsEachFile) {
                 "platform:Linux,\n");
   files.AddMissing("%LOCALAPPDATA%\\Ostrel");
   files.AddUnreadable("OSTREL_GAMECONTROLLERDB");
-  const LoadedMappings loaded = LoadMappings(files);
-  EXPECT_EQ(MappingSummaryLine(loaded),
+  const Loaded loaded(files);
+  EXPECT_EQ(MappingSummaryLine(loaded.database),
             "Controller mappings: " +
                 std::to_string(loaded.database.builtin_count()) +
                 " built in; beside the exe: 6 lines read, 1 used, 2 skipped, "
                 "1 other driver, 1 other platform, first bad line 3 (\"a\" "
                 "has the bad value \"bx\"); OSTREL_GAMECONTROLLERDB: could "
                 "not be read");
-  EXPECT_EQ(LayoutName(loaded), "Good");
+  EXPECT_EQ(LayoutName(loaded.database), "Good");
 }
 
 TEST(MappingFilesTest, WithoutFilesTheLineSaysSo) {
   MemoryMappingFiles files;
   files.AddMissing("beside the exe");
-  const LoadedMappings loaded = LoadMappings(files);
-  EXPECT_EQ(MappingSummaryLine(loaded),
+  const Loaded loaded(files);
+  EXPECT_EQ(MappingSummaryLine(loaded.database),
             "Controller mappings: " +
                 std::to_string(loaded.database.builtin_count()) +
                 " built in, no mapping file");
-  EXPECT_EQ(LayoutName(loaded), "PS4 Controller");
+  EXPECT_EQ(LayoutName(loaded.database), "PS4 Controller");
 }
 
 TEST(MappingFilesTest, AFileIsReadUpToItsFirstFourMebibytes) {
@@ -120,15 +132,16 @@ TEST(MappingFilesTest, AFileIsReadUpToItsFirstFourMebibytes) {
   text += Ds4Line("Cut" + std::string(300, ' '), "b5");
   MemoryMappingFiles files;
   files.Add("big", text);
-  const LoadedMappings loaded = LoadMappings(files);
+  const Loaded loaded(files);
   EXPECT_EQ(files.max_bytes_asked, std::vector<std::size_t>{4u << 20});
-  ASSERT_EQ(loaded.files.size(), 1u);
-  EXPECT_TRUE(loaded.files[0].cut_at_bytes);
-  EXPECT_EQ(loaded.files[0].lines_read, whole_lines);
-  EXPECT_EQ(loaded.files[0].skipped, 0u);
-  EXPECT_EQ(LayoutName(loaded), "Far");
-  EXPECT_NE(MappingSummaryLine(loaded).find("read up to its first 4 MiB"),
-            std::string::npos);
+  ASSERT_EQ(loaded.files().size(), 1u);
+  EXPECT_TRUE(loaded.files()[0].cut_at_bytes);
+  EXPECT_EQ(loaded.files()[0].lines_read, whole_lines);
+  EXPECT_EQ(loaded.files()[0].skipped, 0u);
+  EXPECT_EQ(LayoutName(loaded.database), "Far");
+  EXPECT_NE(
+      MappingSummaryLine(loaded.database).find("read up to its first 4 MiB"),
+      std::string::npos);
 }
 
 TEST(MappingFilesTest, AFileIsReadUpToItsFirstTwentyThousandLines) {
@@ -137,25 +150,38 @@ TEST(MappingFilesTest, AFileIsReadUpToItsFirstTwentyThousandLines) {
   text += Ds4Line("Beyond", "b3");
   MemoryMappingFiles files;
   files.Add("long", text);
-  const LoadedMappings loaded = LoadMappings(files);
-  ASSERT_EQ(loaded.files.size(), 1u);
-  EXPECT_EQ(loaded.files[0].lines_read, 20000u);
-  EXPECT_TRUE(loaded.files[0].cut_at_lines);
-  EXPECT_EQ(LayoutName(loaded), "PS4 Controller");
-  EXPECT_NE(MappingSummaryLine(loaded).find("first 20000 lines"),
+  const Loaded loaded(files);
+  ASSERT_EQ(loaded.files().size(), 1u);
+  EXPECT_EQ(loaded.files()[0].lines_read, 20000u);
+  EXPECT_TRUE(loaded.files()[0].cut_at_lines);
+  EXPECT_EQ(LayoutName(loaded.database), "PS4 Controller");
+  EXPECT_NE(MappingSummaryLine(loaded.database).find("first 20000 lines"),
             std::string::npos);
 }
 
-TEST(MappingFilesTest, TheLineGoesToTheGivenStream) {
+TEST(MappingFilesTest, TheLineComesFromItsOwnThreadAndIsWrittenOnce) {
   MemoryMappingFiles files;
+  files.Add("file", Ds4Line("Pad", "b1") + "nonsense\n");
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  const LoadedMappings loaded = LoadMappingsAndReport(files, out);
+  std::size_t builtin = 0;
+  {
+    const StartUpMappings mappings(files, out);
+    builtin = mappings.database().builtin_count();
+    // Whether or not the count has finished, the pad has its file's layout.
+    EXPECT_EQ(LayoutName(mappings.database()), "Pad");
+    // Going, it waits for the line.
+  }
   std::rewind(out);
-  char buffer[256] = {};
-  ASSERT_NE(std::fgets(buffer, sizeof buffer, out), nullptr);
+  std::string written;
+  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+    written += static_cast<char>(c);
+  }
   std::fclose(out);
-  EXPECT_EQ(std::string(buffer), MappingSummaryLine(loaded) + "\n");
+  EXPECT_EQ(written, "Controller mappings: " + std::to_string(builtin) +
+                         " built in; file: 2 lines read, 1 used, 1 skipped, "
+                         "0 other driver, 0 other platform, first bad line 2 "
+                         "(no name and mapping after the GUID)\n");
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LineOutcome::kMapping, 0x054C, 0x05C4},
         OutcomeCase{"WindowsLineEnd", Line(kDualShock4Guid, "a:b1") + "\r",
                     LineOutcome::kMapping, 0x054C, 0x05C4},
+        // As long as a line may be, its blanks around it not counted.
+        OutcomeCase{
+            "LongestLine",
+            " " + Line(kDualShock4Guid, "a:b1" + std::string(4032, ' ')) + " ",
+            LineOutcome::kMapping, 0x054C, 0x05C4},
         // Byte 14 ('h', HIDAPI) or 15 set: another driver's numbering.
         OutcomeCase{"DriverByte",
                     Line("030000004c050000c405000000006800", "a:b0"),
@@ -217,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UsageNotHex", Line(kDualShock4Guid, "back:uc.22g"),
                 "bad value"},
         BadCase{"UsageTooHigh", Line(kDualShock4Guid, "back:uc.10000"),
-                "bad value"}),
+                "bad value"},
+        // Longer than any real line: its pad would read it when found.
+        BadCase{"TooLong",
+                Line(kDualShock4Guid, "a:b1" + std::string(4096, ' ')),
+                "longer than 4096 bytes"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MappingLineTest, AReasonQuotesLittleAndOnlyPrintableText) {
