@@ -36,7 +36,8 @@ Recorder::Recorder(Seams seams, ReadParser read_parser,
   messenger_.AddChannel(kDevicesChannel, [this](const std::string& event) {
     OnDevicesEvent(event);
   });
-  handler_.emplace(raw_input_, seams.hid_parser, seams.product_strings);
+  handler_.emplace(raw_input_, seams.hid_parser, seams.product_strings,
+                   no_xinput_);
 }
 
 Recorder::StartResult Recorder::Start(HWND window, std::string* error) {

@@ -22,6 +22,7 @@
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
 #include "tools/recording/recording_format.h"
+#include "tools/seams/no_xinput.h"
 #include "tools/seams/printing_messenger.h"
 #include "tools/seams/recording_raw_input.h"
 
@@ -125,6 +126,7 @@ class Recorder {
   // The handler is declared after the two it uses, so that it goes first.
   seams::RecordingRawInput raw_input_;
   seams::PrintingMessenger messenger_;
+  seams::NoXInput no_xinput_;
   std::optional<GamepadHandler> handler_;
 };
 

@@ -9,6 +9,7 @@
 #include "tools/recording/recording_format.h"
 #include "tools/recording/strict_json.h"
 #include "tools/seams/json_format.h"
+#include "tools/seams/no_xinput.h"
 #include "tools/seams/packet_raw_input.h"
 #include "tools/seams/printing_messenger.h"
 
@@ -31,7 +32,8 @@ class Player {
         err_(err),
         messenger_(kChannel,
                    [this](const std::string& line) { OnEvent(line); }),
-        handler_(raw_input_, parser.parser) {}
+        handler_(raw_input_, parser.parser, DefaultProductStringApi(),
+                 no_xinput_) {}
 
   RecordingResult Play(const std::string& text) {
     const recording::Lines lines = recording::SplitLines(text);
@@ -232,6 +234,7 @@ class Player {
   // The handler is declared last so that it goes first: it uses both.
   seams::PacketRawInput raw_input_;
   seams::PrintingMessenger messenger_;
+  seams::NoXInput no_xinput_;
   GamepadHandler handler_;
 };
 
