@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 
@@ -189,6 +190,36 @@ bool FieldStartsAt(std::string_view elements, std::size_t at) {
   return at == 0 || elements[at - 1] == ',';
 }
 
+// Where the last "platform" that ends at or before `limit` starts, or npos.
+// Horspool's search run backwards: a window that does not match moves left
+// by as much as the letter at its left end allows.
+constexpr std::string_view kPlatformKey = "platform";
+
+std::size_t FindLastBefore(std::string_view text, std::size_t limit) {
+  constexpr std::size_t kLength = kPlatformKey.size();
+  static const std::array<std::uint8_t, 256> kSkips = [] {
+    std::array<std::uint8_t, 256> skips{};
+    skips.fill(static_cast<std::uint8_t>(kLength));
+    for (std::size_t j = kLength - 1; j >= 1; --j) {
+      skips[static_cast<unsigned char>(kPlatformKey[j])] =
+          static_cast<std::uint8_t>(j);
+    }
+    return skips;
+  }();
+  if (limit > text.size()) limit = text.size();
+  if (limit < kLength) return std::string_view::npos;
+  for (std::size_t i = limit - kLength;;) {
+    const char first = text[i];
+    if (first == kPlatformKey[0] &&
+        text.compare(i, kLength, kPlatformKey) == 0) {
+      return i;
+    }
+    const std::size_t skip = kSkips[static_cast<unsigned char>(first)];
+    if (i < skip) return std::string_view::npos;
+    i -= skip;
+  }
+}
+
 // Whether a line's fields say it is for another platform. A line that names
 // no platform is for every platform; of several, the last counts. The key is
 // searched from the end, where it stands in every published line, and with
@@ -203,18 +234,11 @@ bool ForOtherPlatform(std::string_view elements) {
       elements.substr(elements.size() - kWindowsLast.size()) == kWindowsLast) {
     return false;
   }
-  static constexpr char kBackwards[] = "mroftalp";
-  static const std::boyer_moore_horspool_searcher<const char*> kSearch(
-      kBackwards, kBackwards + kKey.size());
-  using Backwards = std::reverse_iterator<const char*>;
-  const Backwards start(elements.data() + elements.size());
-  const Backwards stop(elements.data());
-  for (Backwards from = start;;) {
-    const auto found = kSearch(from, stop);
-    if (found.first == stop) return false;
-    // The match runs backwards: its end is where the key starts.
-    const auto at =
-        static_cast<std::size_t>(found.second.base() - elements.data());
+  // Each match found ends before `limit`; the next one is sought before
+  // where this one starts.
+  for (std::size_t limit = elements.size();;) {
+    const std::size_t at = FindLastBefore(elements, limit);
+    if (at == std::string_view::npos) return false;
     if (FieldStartsAt(elements, at)) {
       std::size_t colon = at + kKey.size();
       while (colon < elements.size() && Blank(elements[colon])) ++colon;
@@ -223,7 +247,7 @@ bool ForOtherPlatform(std::string_view elements) {
         return Trim(value.substr(0, FindIn(value, ','))) != "Windows";
       }
     }
-    from = std::next(found.first);
+    limit = at + kKey.size() - 1;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "manual_controls/standard_controls.h"
-#include "tests/native/controller_mappings/corpus_layout_device.h"
+#include "tests/controller_mappings/corpus_layout_device.h"
 
 namespace ostrel::test {
 namespace {
