@@ -29,7 +29,7 @@ from recorder_process import (RecorderUnderTerminal, events_of,
 
 RUN_TIMEOUT_S = 120
 RIG = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
-    __file__))), "e2e_controller")
+    __file__))), "e2e")
 
 
 # ---------------------------------------------------------------- helpers
@@ -489,7 +489,7 @@ def test_recording_without_a_stream_is_of_todays(tools, recorded_pads,
 # quadrant of the end-to-end tests (a test fixture: the corpus has no
 # throttle), whose rudder, two sliders and Simulation throttle are extended
 # axes and whose buttons go up to 24. The expected events follow from the
-# rules by hand, as in tests/e2e_controller/test_e2e_extended.py.
+# rules by hand, as in tests/e2e/test_e2e_extended.py.
 
 GD = 0x01
 THROTTLE = (os.path.join(RIG, "fixtures", "throttle_rudder.hex"), 0x1209,
