@@ -79,28 +79,6 @@ class NullHidParserApi final : public HidParserApi {
   }
 };
 
-class FailingProductStringQuery final : public ProductStringQuery {
- public:
-  Outcome Run(char16_t*, std::size_t) override { return Outcome::kFailed; }
-  void Cancel() override {}
-};
-
-// Without a message loop there is nothing to wake.
-class SilentWaker final : public WindowThreadWaker {
- public:
-  void Wake() override {}
-};
-
-class NullProductStringApi final : public ProductStringApi {
- public:
-  std::unique_ptr<ProductStringQuery> NewQuery(const std::u16string&) override {
-    return std::make_unique<FailingProductStringQuery>();
-  }
-  std::unique_ptr<WindowThreadWaker> NewWaker(std::function<void()>) override {
-    return std::make_unique<SilentWaker>();
-  }
-};
-
 class NullXInputApi final : public XInputApi {
  public:
   DWORD XInputGetState(DWORD, XINPUT_STATE*) override {
@@ -125,7 +103,4 @@ HidParserApi& DefaultHidParserApi() {
   return api;
 }
 
-ProductStringApi& DefaultProductStringApi() {
-  static NullProductStringApi api;
-  return api;
-}
+ProductStringApi& DefaultProductStringApi() { return NoProductStringApi(); }

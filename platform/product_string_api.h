@@ -56,4 +56,8 @@ class ProductStringApi {
 // that fail at once and a waker that never calls elsewhere.
 ProductStringApi& DefaultProductStringApi();
 
+// Queries that fail at once and a waker that never calls: the default
+// natively, and for devices that exist only in a recording.
+ProductStringApi& NoProductStringApi();
+
 #endif  // PLATFORM_PRODUCT_STRING_API_H_

@@ -16,7 +16,7 @@
 #include "platform/product_string_api.h"
 #include "platform/xinput_api.h"
 #include "tests/handler/identity_fixture.h"
-#include "tests/support/corpus_caps.h"
+#include "tests/support/xbox_collection.h"
 
 namespace ostrel::test {
 namespace {
@@ -28,105 +28,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr char16_t kXInputPath[] =
-    u"\\\\?\\HID#VID_045E&PID_028E&IG_00#1&2d595ca7&0&0000#{4d1e55b2}";
 constexpr char16_t kPlainPath[] =
     u"\\\\?\\HID#VID_045E&PID_028E#1&2d595ca7&0&0000#{4d1e55b2}";
-constexpr RID_DEVICE_INFO_HID kXbox360Info = {0x045E, 0x028E, 0x0114, 0x01,
-                                              0x05};
-
-// XInput's slots, as a test sets them. A slot without state has no pad.
-class ScriptedXInput final : public XInputApi {
- public:
-  DWORD XInputGetState(DWORD user_index, XINPUT_STATE* state) override {
-    ++calls;
-    if (user_index >= slots.size()) return ERROR_DEVICE_NOT_CONNECTED;
-    if (failure != ERROR_SUCCESS) return failure;
-    const std::optional<XINPUT_GAMEPAD>& slot = slots[user_index];
-    if (!slot.has_value()) return ERROR_DEVICE_NOT_CONNECTED;
-    state->dwPacketNumber = ++packet;
-    state->Gamepad = *slot;
-    return ERROR_SUCCESS;
-  }
-
-  std::array<std::optional<XINPUT_GAMEPAD>, 4> slots;
-  DWORD failure = ERROR_SUCCESS;  // every call fails with it when set
-  int calls = 0;
-
- private:
-  DWORD packet = 0;
-};
-
-// One state of the pad, on both sides: what its HID collection reports and
-// what XInput shows.
-struct XboxState {
-  XboxState(int left = 0, int right = 0, std::vector<int> held = {})
-      : left_trigger(left), right_trigger(right), buttons(std::move(held)) {}
-  int left_trigger, right_trigger;  // 0..255
-  std::vector<int> buttons;         // HID buttons 1..10
-};
-
-constexpr WORD kXInputButtonBits[10] = {0x1000, 0x2000, 0x4000, 0x8000, 0x0100,
-                                        0x0200, 0x0020, 0x0010, 0x0040, 0x0080};
-
-XINPUT_GAMEPAD XInputOf(const XboxState& state) {
-  XINPUT_GAMEPAD gamepad{};
-  for (int button : state.buttons) {
-    gamepad.wButtons |= kXInputButtonBits[button - 1];
-  }
-  gamepad.bLeftTrigger = static_cast<BYTE>(state.left_trigger);
-  gamepad.bRightTrigger = static_cast<BYTE>(state.right_trigger);
-  return gamepad;
-}
-
-void Put16(std::vector<BYTE>& report, std::size_t offset, unsigned value) {
-  report[offset] = static_cast<BYTE>(value & 0xFF);
-  report[offset + 1] = static_cast<BYTE>(value >> 8);
-}
-
-// The collection's report as the script lays it out: [0] report ID 0,
-// [1] Y, [3] X, [5] Ry, [7] Rx, [9] Z (16 bits each, 0x8000 at rest),
-// [11] hat (1..8, 0 at rest), [12..13] buttons 1..16, a bit each. Z is
-// 0x8000 + (left - right) * 128, as Windows and Wine write it.
-std::vector<BYTE> XboxReport(const XboxState& state) {
-  std::vector<BYTE> report(14, 0);
-  Put16(report, 1, 0x8000);
-  Put16(report, 3, 0x8000);
-  Put16(report, 5, 0x8000);
-  Put16(report, 7, 0x8000);
-  Put16(report, 9,
-        static_cast<unsigned>(
-            0x8000 + (state.left_trigger - state.right_trigger) * 128));
-  for (int button : state.buttons) {
-    report[12 + (button - 1) / 8] |=
-        static_cast<BYTE>(1u << ((button - 1) % 8));
-  }
-  return report;
-}
-
-ScriptedDevice CorpusDevice(const char* name) {
-  CorpusCaps caps;
-  std::string error;
-  EXPECT_TRUE(ReadCorpusCaps(
-      std::string(OSTREL_CORPUS_DIR) + "/descriptors/" + name + ".caps.txt",
-      &caps, &error))
-      << error;
-  ScriptedDevice device;
-  device.value_caps = caps.value_caps;
-  device.button_caps = caps.button_caps;
-  device.max_usage_list_length = caps.max_usage_list_length;
-  return device;
-}
-
-ScriptedDevice XInputCollection() {
-  ScriptedDevice device = CorpusDevice("xbox_xinput_hid");
-  device.values = {{0x31, 1, 16}, {0x30, 3, 16}, {0x34, 5, 16},
-                   {0x33, 7, 16}, {0x32, 9, 16}, {0x39, 11, 4}};
-  device.button_offset = 12;
-  device.button_slots = 16;
-  device.button_bits = true;
-  return device;
-}
 
 EncodableValue ExtendedArgument() {
   return EncodableValue(
@@ -143,7 +46,7 @@ class XboxTriggersTest : public IdentityTest {
   }
 
   HANDLE AddPad(const char16_t* path,
-                ScriptedDevice device = XInputCollection()) {
+                ScriptedDevice device = XInputCollection(OSTREL_CORPUS_DIR)) {
     const HANDLE pad = AddDevice(std::move(device));
     raw_input.devices[pad].info = kXbox360Info;
     raw_input.devices[pad].interface_path = path;
@@ -266,7 +169,8 @@ TEST_P(XboxTriggerShapeTest, SplitsOnlyTheXInputCollection) {
   const ShapeCase& c = GetParam();
   ASSERT_TRUE(dart.ListenExtended().success);
   const HANDLE pad =
-      AddPad(c.path, c.xinput_collection ? XInputCollection() : StandardPad());
+      AddPad(c.path, c.xinput_collection ? XInputCollection(OSTREL_CORPUS_DIR)
+                                         : StandardPad());
   if (c.xinput_collection) {
     Send(pad, {});
     ASSERT_TRUE(SendReport(pad, XboxReport({0, 255})));

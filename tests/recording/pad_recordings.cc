@@ -7,6 +7,7 @@
 #include "bench/pad_motion.h"
 #include "bench/stream_seams.h"
 #include "platform/product_string_api.h"
+#include "platform/xinput_api.h"
 #include "tests/support/scripted_raw_input.h"
 #include "tools/record/recorder.h"
 #include "tools/recording/recording_format.h"
@@ -64,7 +65,7 @@ PadRecording Record(std::string name, const std::vector<Pad>& pads, int packets,
                      "\n";
   std::int64_t now = 0;
   record::Recorder recorder(
-      {raw_input, parser, DefaultProductStringApi()},
+      {raw_input, parser, DefaultProductStringApi(), DefaultXInputApi()},
       [&parser](const std::vector<BYTE>& preparsed) {
         return ReadLayout(parser, preparsed);
       },
@@ -133,6 +134,18 @@ replay::RecordingResult ReplayPadRecording(const PadRecording& made,
          return true;
        }},
       out, err);
+}
+
+std::string TakeContents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+  }
+  std::fclose(file);
+  return text;
 }
 
 }  // namespace ostrel::test

@@ -35,6 +35,9 @@ replay::RecordingResult ReplayPadRecording(const PadRecording& made,
                                            const replay::ReplayOptions& options,
                                            std::FILE* out, std::FILE* err);
 
+// What a replay wrote to `file`, a temporary file, which is then closed.
+std::string TakeContents(std::FILE* file);
+
 }  // namespace ostrel::test
 
 #endif  // TESTS_RECORDING_PAD_RECORDINGS_H_

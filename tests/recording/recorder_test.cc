@@ -12,6 +12,7 @@
 #include "bench/pad_motion.h"
 #include "bench/stream_seams.h"
 #include "platform/product_string_api.h"
+#include "platform/xinput_api.h"
 #include "tests/recording/pad_recordings.h"
 #include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
@@ -28,7 +29,7 @@ using recording::Record;
 struct ScriptedRecorder {
   ScriptedRecorder(RawInputApi& raw_input, HidParserApi& parser)
       : recorder(
-            {raw_input, parser, DefaultProductStringApi()},
+            {raw_input, parser, DefaultProductStringApi(), DefaultXInputApi()},
             [](const std::vector<BYTE>&) { return recording::ParserReading(); },
             [this](const std::string& line) { lines.push_back(line); },
             [] { return std::int64_t{0}; }) {}
@@ -120,18 +121,6 @@ struct Replayed {
   std::string err;
 };
 
-std::string Contents(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
 Replayed Replay(const PadRecording& made,
                 const replay::ReplayOptions& options) {
   std::FILE* out = std::tmpfile();
@@ -139,8 +128,8 @@ Replayed Replay(const PadRecording& made,
   EXPECT_TRUE(out != nullptr && err != nullptr);
   Replayed replayed;
   replayed.result = ReplayPadRecording(made, options, out, err);
-  replayed.out = recording::SplitLines(Contents(out)).lines;
-  replayed.err = Contents(err);
+  replayed.out = recording::SplitLines(TakeContents(out)).lines;
+  replayed.err = TakeContents(err);
   return replayed;
 }
 

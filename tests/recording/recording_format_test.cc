@@ -38,9 +38,26 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
   device.usage = 4;
   device.preparsed_data = {0x48, 0x69, 0x64, 0x50, 0x00, 0xFF};
   device.reading = SampleReading();
+  device.xinput_collection = true;
   // Quotes, a backslash, a control character and UTF-8 beyond ASCII.
   ProductRecord product{3, "Pad \"Pro\" \\ \x01 \xC3\xA9\xE2\x84\xA2"};
-  PacketRecord packet{4294967296LL, 3, 3, 2, {0x01, 0x80, 0x7F, 0x01, 0, 255}};
+  PacketRecord packet{
+      4294967296LL, 3, 3, 2, {0x01, 0x80, 0x7F, 0x01, 0, 255}, {}};
+  // A state at the ends of every field's range, and a call that failed.
+  XInputCall answered;
+  answered.slot = 1;
+  answered.packet_number = 4294967295u;
+  answered.buttons = 0xFFFF;
+  answered.left_trigger = 255;
+  answered.right_trigger = 1;
+  answered.thumb_lx = -32768;
+  answered.thumb_ly = 32767;
+  answered.thumb_rx = -1;
+  answered.thumb_ry = 0;
+  XInputCall failed;
+  failed.slot = 3;
+  failed.result = 1167;
+  packet.xinput = {answered, failed};
   RemovalRecord removal{5000000, 3};
 
   const std::string text =
@@ -73,6 +90,7 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
   EXPECT_EQ(r.device.usage, 4u);
   EXPECT_EQ(r.device.preparsed_data, device.preparsed_data);
   EXPECT_TRUE(r.device.reading == device.reading);
+  EXPECT_TRUE(r.device.xinput_collection);
 
   r = ReadOk(lines.lines[2]);
   ASSERT_EQ(r.kind, Record::Kind::kProduct);
@@ -86,6 +104,11 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
   EXPECT_EQ(r.packet.size_hid, 3u);
   EXPECT_EQ(r.packet.count, 2u);
   EXPECT_EQ(r.packet.reports, packet.reports);
+  EXPECT_EQ(r.packet.xinput, packet.xinput);
+  // A failed call is written without a state.
+  EXPECT_NE(lines.lines[3].find(R"({"slot":3,"result":1167})"),
+            std::string::npos)
+      << lines.lines[3];
 
   r = ReadOk(lines.lines[4]);
   ASSERT_EQ(r.kind, Record::Kind::kEvent);
@@ -96,6 +119,21 @@ TEST(RecordingFormatTest, EveryRecordReadsBackAsWritten) {
   ASSERT_EQ(r.kind, Record::Kind::kRemoval);
   EXPECT_EQ(r.removal.us, 5000000);
   EXPECT_EQ(r.removal.device, 3u);
+}
+
+// What most devices and packets lack is left out, so that their lines are
+// as recorders wrote them before XInput was recorded, and such lines read
+// back with nothing of XInput.
+TEST(RecordingFormatTest, DevicesAndPacketsWithoutXInputLeaveItOut) {
+  DeviceRecord device;
+  device.preparsed_data = {0x00};
+  PacketRecord packet{1, 0, 1, 1, {0x00}, {}};
+  for (const std::string& line : {DeviceLine(device), PacketLine(packet)}) {
+    EXPECT_EQ(line.find("xinput"), std::string::npos) << line;
+    const Record r = ReadOk(line);
+    EXPECT_FALSE(r.device.xinput_collection) << line;
+    EXPECT_TRUE(r.packet.xinput.empty()) << line;
+  }
 }
 
 TEST(RecordingFormatTest, HeaderWithoutWineLeavesItOut) {
@@ -247,6 +285,45 @@ TEST(RecordingFormatTest, MalformedRecordsAreRefusedWithTheReason) {
        "\"versionNumber\":1,\"usagePage\":1,\"usage\":5,\"preparsedData\":"
        "\"00\",\"caps\":{},\"valueCaps\":[7],\"buttonCaps\":[]}",
        "\"valueCaps\" 0 is not an object"},
+      {"{\"type\":\"device\",\"device\":0,\"vendorId\":1,\"productId\":1,"
+       "\"versionNumber\":1,\"usagePage\":1,\"usage\":5,\"preparsedData\":"
+       "\"00\",\"caps\":{},\"valueCaps\":[],\"buttonCaps\":[],"
+       "\"xinputCollection\":1}",
+       "\"xinputCollection\" is not true or false"},
+      // XInput calls: a list of objects, each value in its field's range, a
+      // state only with a call that succeeded, at most four per report.
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":{}}",
+       "\"xinput\" is not a list"},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[0]}",
+       "\"xinput\" 0: not an object"},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":0}]}",
+       "\"xinput\" 0: no \"result\""},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":0,\"result\":0}]}",
+       "\"xinput\" 0: no \"packet\""},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":1,\"result\":1167},"
+       "{\"slot\":0,\"result\":0,\"packet\":1,\"buttons\":0,"
+       "\"leftTrigger\":256,\"rightTrigger\":0,\"thumbLX\":0,\"thumbLY\":0,"
+       "\"thumbRX\":0,\"thumbRY\":0}]}",
+       "\"xinput\" 1: \"leftTrigger\" is not a whole number from 0 to 255"},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":0,\"result\":0,\"packet\":1,"
+       "\"buttons\":0,\"leftTrigger\":0,\"rightTrigger\":0,\"thumbLX\":0,"
+       "\"thumbLY\":-32769,\"thumbRX\":0,\"thumbRY\":0}]}",
+       "\"thumbLY\" is not a whole number from -32768 to 32767"},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":0,\"result\":1167,"
+       "\"leftTrigger\":9}]}",
+       "a call that failed holds a state (\"leftTrigger\")"},
+      {"{\"type\":\"packet\",\"us\":1,\"device\":0,\"sizeHid\":1,\"count\":1,"
+       "\"reports\":\"00\",\"xinput\":[{\"slot\":0,\"result\":1167},"
+       "{\"slot\":1,\"result\":1167},{\"slot\":2,\"result\":1167},"
+       "{\"slot\":3,\"result\":1167},{\"slot\":0,\"result\":1167}]}",
+       "more than 4 calls per report"},
   };
   for (const Case& c : cases) {
     Record record;

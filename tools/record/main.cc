@@ -24,6 +24,7 @@
 #include "platform/hid_parser_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
+#include "platform/xinput_api.h"
 #include "tools/record/recorder.h"
 #include "tools/record/recording_file.h"
 #include "tools/recording/parser_reading.h"
@@ -341,7 +342,8 @@ int Record(const Options& options) {
     return Fail(kExitFailure, "cannot create the message-only window");
   }
   record::Recorder recorder(
-      {DefaultRawInputApi(), DefaultHidParserApi(), DefaultProductStringApi()},
+      {DefaultRawInputApi(), DefaultHidParserApi(), DefaultProductStringApi(),
+       DefaultXInputApi()},
       [](const std::vector<BYTE>& preparsed_data) {
         recording::ParserReading reading;
         std::string ignored;

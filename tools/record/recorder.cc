@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "manual_controls/merged_triggers.h"
 #include "platform/raw_hid_packet.h"
 
 namespace record {
@@ -31,13 +32,18 @@ Recorder::Recorder(Seams seams, ReadParser read_parser,
                   [this](HANDLE device, const RID_DEVICE_INFO& info) {
                     if (device == fetched_device_) fetched_info_ = info;
                   }}),
+      xinput_(
+          seams.xinput,
+          [this](DWORD user_index, DWORD result, const XINPUT_STATE& state) {
+            OnXInputCall(user_index, result, state);
+          }),
       messenger_(kInputChannel,
                  [this](const std::string& event) { OnInputEvent(event); }) {
   messenger_.AddChannel(kDevicesChannel, [this](const std::string& event) {
     OnDevicesEvent(event);
   });
   handler_.emplace(raw_input_, seams.hid_parser, seams.product_strings,
-                   no_xinput_);
+                   xinput_);
 }
 
 Recorder::StartResult Recorder::Start(HWND window, std::string* error) {
@@ -56,12 +62,19 @@ Recorder::StartResult Recorder::Start(HWND window, std::string* error) {
 void Recorder::OnRawInput(HRAWINPUT input) {
   if (!handler_.has_value()) return;
   pending_.reset();
+  handling_packet_ = true;
   handler_->HandleRawInput(input);
+  handling_packet_ = false;
   WritePending();
   if (pending_.has_value()) {
     ++skipped_;
     pending_.reset();
   }
+  for (const std::string& event : held_events_) {
+    write_line_(recording::EventLine(event));
+    ++events_;
+  }
+  held_events_.clear();
 }
 
 bool Recorder::Describable(HANDLE device) {
@@ -114,18 +127,41 @@ void Recorder::WritePending() {
   if (!pending_.has_value()) return;
   const Recorded* device = FindHandle(pending_->device);
   if (device == nullptr) return;
-  write_line_(
-      recording::PacketLine({pending_->us, device->number, pending_->size_hid,
-                             pending_->count, std::move(pending_->reports)}));
+  write_line_(recording::PacketLine(
+      {pending_->us, device->number, pending_->size_hid, pending_->count,
+       std::move(pending_->reports), std::move(pending_->xinput)}));
   ++packets_;
   pending_.reset();
 }
 
 void Recorder::OnInputEvent(const std::string& event) {
-  // The packet record goes first, so that the events it causes follow it.
-  WritePending();
+  if (handling_packet_) {
+    held_events_.push_back(event);
+    return;
+  }
   write_line_(recording::EventLine(event));
   ++events_;
+}
+
+void Recorder::OnXInputCall(DWORD user_index, DWORD result,
+                            const XINPUT_STATE& state) {
+  // Only the handling of a packet asks XInput, and only a packet that is
+  // recorded is replayed.
+  if (!pending_.has_value()) return;
+  recording::XInputCall call;
+  call.slot = user_index;
+  call.result = result;
+  if (result == ERROR_SUCCESS) {
+    call.packet_number = state.dwPacketNumber;
+    call.buttons = state.Gamepad.wButtons;
+    call.left_trigger = state.Gamepad.bLeftTrigger;
+    call.right_trigger = state.Gamepad.bRightTrigger;
+    call.thumb_lx = state.Gamepad.sThumbLX;
+    call.thumb_ly = state.Gamepad.sThumbLY;
+    call.thumb_rx = state.Gamepad.sThumbRX;
+    call.thumb_ry = state.Gamepad.sThumbRY;
+  }
+  pending_->xinput.push_back(call);
 }
 
 void Recorder::OnDevicesEvent(const std::string& event) {
@@ -169,6 +205,7 @@ void Recorder::OnDeviceAdded(std::int32_t device_id) {
   }
   record.preparsed_data = device->preparsed_data;
   record.reading = read_parser_(record.preparsed_data);
+  record.xinput_collection = IsXInputCollectionPath(device->interface_path);
   write_line_(recording::DeviceLine(record));
   recorded_.push_back({device->handle, device_id, record.device});
 }

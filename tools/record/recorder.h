@@ -1,12 +1,14 @@
 // Turns the raw input that ostrel_record.exe receives into recording lines.
-// An unchanged GamepadHandler runs on the real seams, with raw input recorded
-// as it passes through (seams::RecordingRawInput): the handler fetches each
-// packet and discovers each device as it does in the app, and the recorder
-// writes what went through, in the order a replay needs it: a device record
-// when the handler has made the device's record, a packet record per packet
-// the handler fetched, an event record for every event it sends, a removal
-// record before the releases of a removal, and a product record when the
-// handler names the device on its devices channel.
+// An unchanged GamepadHandler runs on the real seams, with raw input and
+// XInput recorded as they pass through (seams::RecordingRawInput and
+// seams::RecordingXInput): the handler fetches each packet, discovers each
+// device and asks XInput as it does in the app, and the recorder writes what
+// went through, in the order a replay needs it: a device record when the
+// handler has made the device's record, a packet record per packet the
+// handler fetched, with the XInput calls made while it was handled, then an
+// event record for every event the packet caused, a removal record before
+// the releases of a removal, and a product record when the handler names
+// the device on its devices channel.
 #ifndef TOOLS_RECORD_RECORDER_H_
 #define TOOLS_RECORD_RECORDER_H_
 
@@ -21,10 +23,11 @@
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 #include "platform/windows_types.h"
+#include "platform/xinput_api.h"
 #include "tools/recording/recording_format.h"
-#include "tools/seams/no_xinput.h"
 #include "tools/seams/printing_messenger.h"
 #include "tools/seams/recording_raw_input.h"
+#include "tools/seams/recording_xinput.h"
 
 namespace record {
 
@@ -34,6 +37,7 @@ class Recorder {
     RawInputApi& raw_input;
     HidParserApi& hid_parser;
     ProductStringApi& product_strings;
+    XInputApi& xinput;
   };
   // What the recording machine's HID parser reads from preparsed data; an
   // empty reading for a blob it refuses.
@@ -92,6 +96,7 @@ class Recorder {
     std::uint32_t count = 0;
     recording::Bytes reports;
     std::int64_t us = 0;
+    std::vector<recording::XInputCall> xinput;
   };
 
   // False for a packet of a device that raw input cannot describe yet:
@@ -100,6 +105,7 @@ class Recorder {
   // Raw input gives the device's information and preparsed data.
   bool Describable(HANDLE device);
   void OnInputEvent(const std::string& event);
+  void OnXInputCall(DWORD user_index, DWORD result, const XINPUT_STATE& state);
   void OnDevicesEvent(const std::string& event);
   void OnDeviceAdded(std::int32_t device_id);
   // Writes the pending packet's record once its device is recorded.
@@ -118,15 +124,19 @@ class Recorder {
   std::int64_t events_ = 0;
   std::int64_t skipped_ = 0;
   std::optional<Pending> pending_;
+  // While a packet is handled its events wait here, so that its record,
+  // which holds every XInput call made meanwhile, comes before them.
+  bool handling_packet_ = false;
+  std::vector<std::string> held_events_;
   // The device whose packet the handler fetched last: the one it discovers,
   // if any, and the RIDI_DEVICEINFO answer it read for it.
   HANDLE fetched_device_ = nullptr;
   std::optional<RID_DEVICE_INFO> fetched_info_;
 
-  // The handler is declared after the two it uses, so that it goes first.
+  // The handler is declared after the three it uses, so that it goes first.
   seams::RecordingRawInput raw_input_;
+  seams::RecordingXInput xinput_;
   seams::PrintingMessenger messenger_;
-  seams::NoXInput no_xinput_;
   std::optional<GamepadHandler> handler_;
 };
 

@@ -31,6 +31,30 @@ Json CapsListJson(const std::vector<CapsFields>& list) {
   return out;
 }
 
+// The state's fields, written with a successful call only.
+constexpr const char* kXInputStateFields[] = {
+    "packet",  "buttons", "leftTrigger", "rightTrigger",
+    "thumbLX", "thumbLY", "thumbRX",     "thumbRY"};
+
+Json XInputCallsJson(const std::vector<XInputCall>& calls) {
+  Json out = Json::array();
+  for (const XInputCall& call : calls) {
+    Json entry = {{"slot", call.slot}, {"result", call.result}};
+    if (call.result == 0) {
+      entry["packet"] = call.packet_number;
+      entry["buttons"] = call.buttons;
+      entry["leftTrigger"] = call.left_trigger;
+      entry["rightTrigger"] = call.right_trigger;
+      entry["thumbLX"] = call.thumb_lx;
+      entry["thumbLY"] = call.thumb_ly;
+      entry["thumbRX"] = call.thumb_rx;
+      entry["thumbRY"] = call.thumb_ry;
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 // ---- reading --------------------------------------------------------------
 
 // A whole number that fits into int64, read exactly as written; false for a
@@ -151,6 +175,13 @@ class Fields {
     ok_ = false;
   }
 
+  // A member that may be left out: null when it is.
+  const Json* Optional(const char* name, Json::value_t kind,
+                       const char* kind_name) {
+    if (!ok_ || object_.find(name) == object_.end()) return nullptr;
+    return Get(name, kind, kind_name);
+  }
+
  private:
   static int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -163,6 +194,60 @@ class Fields {
   std::string* const error_;
   bool ok_ = true;
 };
+
+// The calls of a packet's "xinput" list, at most `max` of them.
+bool ReadXInputCalls(const Json& list, std::size_t max,
+                     std::vector<XInputCall>* calls, std::string* error) {
+  if (list.size() > max) {
+    *error = "\"xinput\" holds more than " +
+             std::to_string(kMaxXInputCallsPerReport) + " calls per report";
+    return false;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string where = "\"xinput\" " + std::to_string(i) + ": ";
+    if (!list[i].is_object()) {
+      *error = where + "not an object";
+      return false;
+    }
+    std::string why;
+    Fields fields(list[i], &why);
+    XInputCall call;
+    call.slot = fields.U32("slot");
+    call.result = fields.U32("result");
+    if (fields.ok() && call.result == 0) {
+      call.packet_number = fields.U32("packet");
+      call.buttons =
+          static_cast<std::uint16_t>(fields.Int("buttons", 0, 0xFFFF));
+      call.left_trigger =
+          static_cast<std::uint8_t>(fields.Int("leftTrigger", 0, 0xFF));
+      call.right_trigger =
+          static_cast<std::uint8_t>(fields.Int("rightTrigger", 0, 0xFF));
+      std::int16_t* thumbs[] = {&call.thumb_lx, &call.thumb_ly, &call.thumb_rx,
+                                &call.thumb_ry};
+      const char* names[] = {"thumbLX", "thumbLY", "thumbRX", "thumbRY"};
+      for (int t = 0; t < 4; ++t) {
+        *thumbs[t] =
+            static_cast<std::int16_t>(fields.Int(names[t], -32768, 32767));
+      }
+    } else if (fields.ok()) {
+      // A failed call has no state; one written with it is not a call the
+      // recorder wrote.
+      for (const char* name : kXInputStateFields) {
+        if (list[i].contains(name)) {
+          fields.Fail("a call that failed holds a state (\"" +
+                      std::string(name) + "\")");
+          break;
+        }
+      }
+    }
+    if (!fields.ok()) {
+      *error = where + why;
+      return false;
+    }
+    calls->push_back(call);
+  }
+  return true;
+}
 
 std::string FieldsDifference(const std::string& where,
                              const CapsFields& recorded,
@@ -219,6 +304,15 @@ std::string HexBytes(const Bytes& bytes) {
   return out;
 }
 
+bool XInputCall::operator==(const XInputCall& other) const {
+  return slot == other.slot && result == other.result &&
+         packet_number == other.packet_number && buttons == other.buttons &&
+         left_trigger == other.left_trigger &&
+         right_trigger == other.right_trigger && thumb_lx == other.thumb_lx &&
+         thumb_ly == other.thumb_ly && thumb_rx == other.thumb_rx &&
+         thumb_ry == other.thumb_ry;
+}
+
 const char* StreamName(Stream stream) {
   return stream == Stream::kExtended ? "extended" : "base";
 }
@@ -244,17 +338,19 @@ std::string HeaderLine(const Header& header) {
 }
 
 std::string DeviceLine(const DeviceRecord& record) {
-  return Compact({{"type", "device"},
-                  {"device", record.device},
-                  {"vendorId", record.vendor_id},
-                  {"productId", record.product_id},
-                  {"versionNumber", record.version_number},
-                  {"usagePage", record.usage_page},
-                  {"usage", record.usage},
-                  {"preparsedData", HexBytes(record.preparsed_data)},
-                  {"caps", CapsJson(record.reading.caps)},
-                  {"valueCaps", CapsListJson(record.reading.value_caps)},
-                  {"buttonCaps", CapsListJson(record.reading.button_caps)}});
+  Json line = {{"type", "device"},
+               {"device", record.device},
+               {"vendorId", record.vendor_id},
+               {"productId", record.product_id},
+               {"versionNumber", record.version_number},
+               {"usagePage", record.usage_page},
+               {"usage", record.usage},
+               {"preparsedData", HexBytes(record.preparsed_data)},
+               {"caps", CapsJson(record.reading.caps)},
+               {"valueCaps", CapsListJson(record.reading.value_caps)},
+               {"buttonCaps", CapsListJson(record.reading.button_caps)}};
+  if (record.xinput_collection) line["xinputCollection"] = true;
+  return Compact(line);
 }
 
 std::string ProductLine(const ProductRecord& record) {
@@ -264,12 +360,12 @@ std::string ProductLine(const ProductRecord& record) {
 }
 
 std::string PacketLine(const PacketRecord& record) {
-  return Compact({{"type", "packet"},
-                  {"us", record.us},
-                  {"device", record.device},
-                  {"sizeHid", record.size_hid},
-                  {"count", record.count},
-                  {"reports", HexBytes(record.reports)}});
+  Json line = {
+      {"type", "packet"},        {"us", record.us},
+      {"device", record.device}, {"sizeHid", record.size_hid},
+      {"count", record.count},   {"reports", HexBytes(record.reports)}};
+  if (!record.xinput.empty()) line["xinput"] = XInputCallsJson(record.xinput);
+  return Compact(line);
 }
 
 std::string RemovalLine(const RemovalRecord& record) {
@@ -377,6 +473,9 @@ bool ReadRecord(const std::string& line, Record* record, std::string* error) {
     if (caps != nullptr) device.reading.caps = fields.Caps(*caps, "\"caps\"");
     device.reading.value_caps = fields.CapsList("valueCaps");
     device.reading.button_caps = fields.CapsList("buttonCaps");
+    const Json* collection = fields.Optional(
+        "xinputCollection", Json::value_t::boolean, "true or false");
+    device.xinput_collection = collection != nullptr && collection->get<bool>();
   } else if (type == "product") {
     record->kind = Record::Kind::kProduct;
     record->product.device = fields.U32("device");
@@ -396,6 +495,15 @@ bool ReadRecord(const std::string& line, Record* record, std::string* error) {
       fields.Fail(
           "\"reports\" does not hold \"count\" reports of \"sizeHid\" "
           "bytes");
+    }
+    const Json* calls =
+        fields.Optional("xinput", Json::value_t::array, "a list");
+    std::string why;
+    if (calls != nullptr &&
+        !ReadXInputCalls(*calls,
+                         std::size_t{packet.count} * kMaxXInputCallsPerReport,
+                         &packet.xinput, &why)) {
+      fields.Fail(why);
     }
   } else if (type == "event") {
     record->kind = Record::Kind::kEvent;

@@ -4,12 +4,17 @@
 //
 //   {"format":"ostrel-controller-recording","version":1,"start":...,"os":...,
 //    "stream":"extended"}
-//   {"type":"device","device":0,"vendorId":...,"preparsedData":"hex",...}
+//   {"type":"device","device":0,"vendorId":...,"preparsedData":"hex",...,
+//    "xinputCollection":true}
 //   {"type":"product","device":0,"product":"..."}
 //   {"type":"packet","us":...,"device":0,"sizeHid":49,"count":1,
-//    "reports":"hex"}
+//    "reports":"hex","xinput":[{"slot":0,"result":0,"packet":7,...}]}
 //   {"type":"event","event":{...the event map, as the replay prints it...}}
 //   {"type":"removal","us":...,"device":0}
+//
+// "xinputCollection" and "xinput" are written only where they say
+// something: a device whose interface path names an Xbox pad's XInput
+// collection, and a packet during which the handler asked XInput.
 //
 // The writer and the reader live together so that each field's name and
 // range is stated once.
@@ -81,6 +86,9 @@ struct DeviceRecord {
   std::uint32_t usage = 0;
   Bytes preparsed_data;
   ParserReading reading;
+  // The interface path names an Xbox pad's XInput collection ("&IG_"). The
+  // path itself is not recorded: a Bluetooth pad's holds its address.
+  bool xinput_collection = false;
 };
 
 struct ProductRecord {
@@ -88,12 +96,37 @@ struct ProductRecord {
   std::string product;  // UTF-8
 };
 
+// One XInputGetState call that the handler made and what it answered: an
+// Xbox pad's triggers come from its XInput slot while the slot matches the
+// pad, so a replay must see what XInput said, call for call.
+struct XInputCall {
+  std::uint32_t slot = 0;    // the user index asked for
+  std::uint32_t result = 0;  // 0 (ERROR_SUCCESS) or the error returned
+  // The state, with a result of 0 only.
+  std::uint32_t packet_number = 0;
+  std::uint16_t buttons = 0;
+  std::uint8_t left_trigger = 0;
+  std::uint8_t right_trigger = 0;
+  std::int16_t thumb_lx = 0;
+  std::int16_t thumb_ly = 0;
+  std::int16_t thumb_rx = 0;
+  std::int16_t thumb_ry = 0;
+
+  bool operator==(const XInputCall& other) const;
+  bool operator!=(const XInputCall& other) const { return !(*this == other); }
+};
+
+// The handler asks at most every slot once per report.
+constexpr std::size_t kMaxXInputCallsPerReport = 4;
+
 struct PacketRecord {
   std::int64_t us = 0;  // microseconds since the recording started
   std::uint32_t device = 0;
   std::uint32_t size_hid = 0;
   std::uint32_t count = 0;
   Bytes reports;  // count reports of size_hid bytes, back to back
+  // The XInput calls made while the packet was handled, in order.
+  std::vector<XInputCall> xinput;
 };
 
 struct RemovalRecord {

@@ -1,15 +1,17 @@
 #include "tools/replay/recording_replay.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
 
 #include "manual_controls/gamepad_handler.h"
+#include "platform/product_string_api.h"
 #include "tools/recording/recording_format.h"
 #include "tools/recording/strict_json.h"
+#include "tools/replay/recorded_xinput.h"
 #include "tools/seams/json_format.h"
-#include "tools/seams/no_xinput.h"
 #include "tools/seams/packet_raw_input.h"
 #include "tools/seams/printing_messenger.h"
 
@@ -19,6 +21,20 @@ namespace {
 constexpr char kChannel[] = "com.kestrovan.ostrel/manual_controls";
 
 using recording::Record;
+
+// The interface path that a device recorded as an Xbox pad's XInput
+// collection is replayed under: the recording keeps only that its path
+// named the collection, which is all the handler reads from it.
+std::u16string XInputCollectionPath(const recording::DeviceRecord& device) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "\\\\?\\HID#VID_%04X&PID_%04X&IG_00#recorded&%u#"
+                "{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                static_cast<unsigned>(device.vendor_id & 0xFFFF),
+                static_cast<unsigned>(device.product_id & 0xFFFF),
+                static_cast<unsigned>(device.device));
+  return std::u16string(text, text + std::strlen(text));
+}
 
 class Player {
  public:
@@ -32,8 +48,7 @@ class Player {
         err_(err),
         messenger_(kChannel,
                    [this](const std::string& line) { OnEvent(line); }),
-        handler_(raw_input_, parser.parser, DefaultProductStringApi(),
-                 no_xinput_) {}
+        handler_(raw_input_, parser.parser, NoProductStringApi(), xinput_) {}
 
   RecordingResult Play(const std::string& text) {
     const recording::Lines lines = recording::SplitLines(text);
@@ -157,6 +172,9 @@ class Player {
         static_cast<std::uintptr_t>(0x1000 + 0x10 * ++handles_made_));
     devices_[device.device] = handle;
     raw_input_.devices[handle].preparsed = device.preparsed_data;
+    if (device.xinput_collection) {
+      raw_input_.devices[handle].interface_path = XInputCollectionPath(device);
+    }
     return RecordingResult::kOk;
   }
 
@@ -169,6 +187,7 @@ class Player {
           RecordingResult::kBadInput, line,
           "a packet of unknown device " + std::to_string(packet.device));
     }
+    xinput_.Serve(packet.xinput);
     if (!handler_.HandleRawInput(
             raw_input_.Deliver(found->second, packet.reports.data(),
                                packet.size_hid, packet.count))) {
@@ -176,6 +195,12 @@ class Player {
                    "ostrel_replay: %s: line %d: the handler dropped "
                    "the packet\n",
                    name_.c_str(), line);
+    }
+    // Played in another stream, the handler asks XInput otherwise than
+    // recorded, and nothing is checked.
+    const std::string xinput_difference = xinput_.Finish();
+    if (check_ && !xinput_difference.empty()) {
+      return Stop(RecordingResult::kDifference, line, xinput_difference);
     }
     return Fault(line);
   }
@@ -234,7 +259,7 @@ class Player {
   // The handler is declared last so that it goes first: it uses both.
   seams::PacketRawInput raw_input_;
   seams::PrintingMessenger messenger_;
-  seams::NoXInput no_xinput_;
+  RecordedXInput xinput_;
   GamepadHandler handler_;
 };
 
