@@ -500,14 +500,17 @@ DS3_REST = {(GD, 0x30): 0x80, (GD, 0x31): 0x80, (GD, 0x32): 0x80,
             (GD, 0x35): 0x80}
 
 
-def plug_described(vhid, path, descriptor, vid, pid, instance, rest):
-    """Plugs a controller from `descriptor` and feeds it `rest` until the
-    recording describes it (see plug_and_wait_recorded)."""
+def plug_described(vhid, path, descriptor, vid, pid, instance, rest,
+                   xinput_interface=None):
+    """Plugs a controller from `descriptor` (with xinput_interface, as an
+    Xbox pad's XInput collection) and feeds it `rest` until the recording
+    describes it (see plug_and_wait_recorded)."""
     def described(lines):
         return any(line.get("type") == "device" and
                    (line["vendorId"], line["productId"]) == (vid, pid)
                    for line in lines)
-    vhid.plug(descriptor, vid, pid, instance)
+    vhid.plug(descriptor, vid, pid, instance,
+              xinput_interface=xinput_interface)
     deadline = time.monotonic() + 60
     while True:
         vhid.feed(instance, rest)
@@ -641,6 +644,66 @@ def test_plot_labels_the_extended_axes_and_buttons(tools, extended_recording,
                           timeout=RUN_TIMEOUT_S, check=False)
     assert done.returncode == 0, done.stderr
     assert png_size_and_colours(png)[2] > 8
+
+
+# ------------------------------------------- an Xbox pad's XInput collection
+# recorded in the extended stream: its two triggers share one Z axis, and
+# come apart from the split, or from XInput while a slot matches the pad.
+# Wine's XInput lists no virtual pad, so every call the recorder's handler
+# makes finds an empty slot; the recording holds each of them, and the
+# replay answers from the recording.
+
+def test_xinput_collection_recording_holds_what_xinput_said(tools, vhid,
+                                                            tmp_path):
+    path = tmp_path / "xbox.jsonl"
+    descriptor = os.path.join(tools.corpus, "descriptors",
+                              "xbox_xinput_hid.hex")
+    layout = hid_layout.parse_descriptor(
+        hid_layout.read_descriptor_file(descriptor))
+    rest = {(GD, 0x30): 0x8000, (GD, 0x31): 0x8000, (GD, 0x33): 0x8000,
+            (GD, 0x34): 0x8000}
+
+    def xbox(left=0, right=0):
+        # Z = 0x8000 + (left - right) * 128, as Windows and Wine write it.
+        return hid_layout.encode(
+            layout[min(layout)],
+            {**rest, (GD, 0x32): 0x8000 + (left - right) * 128}, [])
+    ids = DEVICES["xbox_xinput_hid"]
+    with background_recorder(tools, path, "--extended") as recorder:
+        plug_described(vhid, path, descriptor, *ids, "9312", xbox(),
+                       xinput_interface=0)
+        # One trigger at a time is right; both alike read as neither.
+        vhid.feed("9312", xbox(left=255), xbox(right=51), xbox(90, 90))
+        wait_recorded(path, lambda lines: len(events_of(lines)) >= 4,
+                      "4 events")
+        recorder.stop()
+        vhid.unplug("9312")
+    lines = recorded_lines(path)
+    assert [line.get("xinputCollection") for line in lines
+            if line.get("type") == "device"] == [True]
+    assert recorded_by_pad(lines) == {ids: [
+        axis(17, 1.0), axis(17, 0.0), axis(18, 0.2), axis(18, 0.0)]}
+    calls = [call for line in lines if line.get("type") == "packet"
+             for call in line.get("xinput", [])]
+    assert calls, "no XInput call recorded"
+    assert {call["slot"] for call in calls} == {0, 1, 2, 3}
+    assert all(call == {"slot": call["slot"], "result": 1167}
+               for call in calls), calls
+    status, out, err = run_replay(tools, "--recording", windows(path),
+                                  "--check")
+    assert status == 0, err
+    assert [json.loads(line) for line in out.splitlines()] == events_of(lines)
+    # Without what XInput said, the replay cannot answer the handler as
+    # recorded: the check says so, it does not pass.
+    stripped = tmp_path / "stripped.jsonl"
+    write_lines(stripped, [json.dumps({k: v for k, v in line.items()
+                                       if k != "xinput"})
+                           for line in lines])
+    status, _, err = run_replay(tools, "--recording", windows(stripped),
+                                "--check")
+    assert status == 1, err
+    assert "the handler asked XInput for slot 0 where the recording holds " \
+        "no further call" in last_line(err), err
 
 
 # ------------------------------------------------------ single recordings
