@@ -1,6 +1,7 @@
 // Writes the recording fuzzer's seeds: the recordings that the recorder
-// makes of the benchmarks' pads (tests/recording/pad_recordings.h),
-// made afresh at build time and cut into pieces: the header line and a few
+// makes of the benchmarks' pads and of an Xbox pad's XInput collection, with
+// what XInput said (tests/recording/pad_recordings.h), made afresh at build
+// time and cut into pieces: the header line and a few
 // lines after it each. The reader takes a line at a time, and short inputs
 // run fast.
 //
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/recording/pad_recordings.h"
 
@@ -30,8 +32,16 @@ int main(int argc, char** argv) {
   // Seeds of an earlier build go: only what this recorder makes counts.
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  for (const ostrel::test::PadRecording& made :
-       ostrel::test::MakePadRecordings()) {
+  std::vector<ostrel::test::PadRecording> recordings =
+      ostrel::test::MakePadRecordings();
+  // Triggers alike, then apart, from the slot; then the slot is lost.
+  recordings.push_back({"xbox_xinput_collection",
+                        ostrel::test::RecordXboxCollection(
+                            OSTREL_CORPUS_DIR,
+                            {{}, {}, {}, {90, 90}, {255, 0, {1}}, {0, 40}}, 5),
+                        recording::Stream::kExtended,
+                        {}});
+  for (const ostrel::test::PadRecording& made : recordings) {
     const std::size_t header_end = made.text.find('\n') + 1;
     std::size_t start = header_end;
     for (int piece = 0; start < made.text.size(); ++piece) {

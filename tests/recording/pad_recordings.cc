@@ -8,6 +8,7 @@
 #include "bench/stream_seams.h"
 #include "platform/product_string_api.h"
 #include "platform/xinput_api.h"
+#include "tests/support/scripted_hid_parser.h"
 #include "tests/support/scripted_raw_input.h"
 #include "tools/record/recorder.h"
 #include "tools/recording/recording_format.h"
@@ -134,6 +135,44 @@ replay::RecordingResult ReplayPadRecording(const PadRecording& made,
          return true;
        }},
       out, err);
+}
+
+std::string RecordXboxCollection(const std::string& corpus_dir,
+                                 const std::vector<XboxState>& states,
+                                 std::size_t lost_from) {
+  ScriptedRawInput raw_input;
+  ScriptedHidParser parser;
+  ScriptedXInput xinput;
+  std::string text =
+      recording::HeaderLine({"2026-12-17T23:00:00.000Z", "native test", "",
+                             recording::Stream::kExtended}) +
+      "\n";
+  std::int64_t now = 0;
+  record::Recorder recorder(
+      {raw_input, parser, NoProductStringApi(), xinput},
+      [](const std::vector<BYTE>&) { return recording::ParserReading(); },
+      [&text](const std::string& line) { text += line + "\n"; },
+      [&now] { return now; }, recording::Stream::kExtended);
+  std::string error;
+  recorder.Start(nullptr, &error);
+  const HANDLE pad = FakeHandle<void>(0x360);
+  raw_input.devices[pad].preparsed = parser.Add(XInputCollection(corpus_dir));
+  raw_input.devices[pad].info = kXbox360Info;
+  raw_input.devices[pad].interface_path = kXInputPath;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    now += 8000;
+    if (i < lost_from) {
+      xinput.slots[0] = XInputOf(states[i]);
+    } else {
+      xinput.slots[0].reset();
+    }
+    const std::vector<BYTE> report = XboxReport(states[i]);
+    recorder.OnRawInput(raw_input.Deliver(
+        pad, report.data(), static_cast<DWORD>(report.size()), 1));
+  }
+  recorder.OnDeviceChange(GIDC_REMOVAL, pad);
+  recorder.Stop();
+  return text;
 }
 
 std::string TakeContents(std::FILE* file) {

@@ -6,11 +6,13 @@
 #ifndef TESTS_RECORDING_PAD_RECORDINGS_H_
 #define TESTS_RECORDING_PAD_RECORDINGS_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/stream_seams.h"
+#include "tests/support/xbox_collection.h"
 #include "tools/recording/recording_format.h"
 #include "tools/replay/recording_replay.h"
 
@@ -34,6 +36,14 @@ std::vector<PadRecording> MakePadRecordings();
 replay::RecordingResult ReplayPadRecording(const PadRecording& made,
                                            const replay::ReplayOptions& options,
                                            std::FILE* out, std::FILE* err);
+
+// An Xbox pad's XInput collection (tests/support/xbox_collection.h)
+// recorded in the extended stream, a report per state, with XInput's slot 0
+// showing the pad in the same state until `lost_from`, after which the slot
+// is empty; the pad is removed at the end.
+std::string RecordXboxCollection(const std::string& corpus_dir,
+                                 const std::vector<XboxState>& states,
+                                 std::size_t lost_from);
 
 // What a replay wrote to `file`, a temporary file, which is then closed.
 std::string TakeContents(std::FILE* file);

@@ -25,50 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-recording::ParserReading NoReading(const std::vector<BYTE>&) {
-  return recording::ParserReading();
-}
-
-// The pad played through the recorder, with its slot 0 showing the same
-// state as its reports until `lost_from`, after which the slot is empty.
-std::string RecordXboxPad(const std::vector<XboxState>& states,
-                          std::size_t lost_from) {
-  ScriptedRawInput raw_input;
-  ScriptedHidParser parser;
-  ScriptedXInput xinput;
-  std::string text =
-      recording::HeaderLine({"2026-12-17T23:00:00.000Z", "native test", "",
-                             recording::Stream::kExtended}) +
-      "\n";
-  std::int64_t now = 0;
-  record::Recorder recorder(
-      {raw_input, parser, NoProductStringApi(), xinput}, NoReading,
-      [&text](const std::string& line) { text += line + "\n"; },
-      [&now] { return now; }, recording::Stream::kExtended);
-  std::string error;
-  EXPECT_EQ(recorder.Start(nullptr, &error), record::Recorder::StartResult::kOk)
-      << error;
-  const HANDLE pad = FakeHandle<void>(0x360);
-  raw_input.devices[pad].preparsed =
-      parser.Add(XInputCollection(OSTREL_CORPUS_DIR));
-  raw_input.devices[pad].info = kXbox360Info;
-  raw_input.devices[pad].interface_path = kXInputPath;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    now += 8000;
-    if (i < lost_from) {
-      xinput.slots[0] = XInputOf(states[i]);
-    } else {
-      xinput.slots[0].reset();
-    }
-    const std::vector<BYTE> report = XboxReport(states[i]);
-    recorder.OnRawInput(raw_input.Deliver(
-        pad, report.data(), static_cast<DWORD>(report.size()), 1));
-  }
-  recorder.OnDeviceChange(GIDC_REMOVAL, pad);
-  recorder.Stop();
-  return text;
-}
-
 // Idle while the match forms, both triggers alike (which the merged axis
 // cannot show), then apart with a button (whose event comes before XInput
 // is asked), then the slot loses its pad: the split again.
@@ -160,7 +116,8 @@ json Axis(int axis, double value) {
 }
 
 TEST(XboxRecordingTest, HoldsWhatXInputSaidAndReplaysItExactly) {
-  const std::string text = RecordXboxPad(PadStates(), kSlotLostFrom);
+  const std::string text =
+      RecordXboxCollection(OSTREL_CORPUS_DIR, PadStates(), kSlotLostFrom);
   // Both triggers alike came from XInput; after the slot was lost, the
   // split reads them as released.
   EXPECT_EQ(
@@ -197,7 +154,8 @@ TEST(XboxRecordingTest, HoldsWhatXInputSaidAndReplaysItExactly) {
 // without the recorded calls the split reads both triggers alike as
 // released; without the device's flag the handler neither splits nor asks.
 TEST(XboxRecordingTest, AReplayThatCannotAnswerAsRecordedIsADifference) {
-  const std::string text = RecordXboxPad(PadStates(), kSlotLostFrom);
+  const std::string text =
+      RecordXboxCollection(OSTREL_CORPUS_DIR, PadStates(), kSlotLostFrom);
   struct Case {
     const char* name;
     std::function<void(json&)> change;
@@ -229,8 +187,9 @@ TEST(XboxRecordingTest, AReplayThatCannotAnswerAsRecordedIsADifference) {
 TEST(XboxRecordingTest, TodaysStreamPlaysItWithoutXInput) {
   replay::ReplayOptions options;
   options.stream = recording::Stream::kBase;
-  const Replayed replayed =
-      Replay(RecordXboxPad(PadStates(), kSlotLostFrom), options);
+  const Replayed replayed = Replay(
+      RecordXboxCollection(OSTREL_CORPUS_DIR, PadStates(), kSlotLostFrom),
+      options);
   EXPECT_EQ(replayed.result, replay::RecordingResult::kOk) << replayed.err;
   EXPECT_EQ(replayed.err, "");
   // Z as today's stream normalises it, around its midpoint.
