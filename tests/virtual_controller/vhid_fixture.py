@@ -95,11 +95,14 @@ class VhidSession:
 
     def plug(self, descriptor_path, vid, pid, instance, product=None,
              timeout=DEFAULT_TIMEOUT, version=None, product_delay_ms=None,
-             xinput_interface=None):
+             xinput_interface=None, xinput_pad=False):
         """Plugs a controller; returns its HID interface path once usable.
         With product_delay_ms the device holds each request for its product
         string that long before it answers; with xinput_interface (0..99)
-        its path names it as an Xbox pad's XInput collection (&IG_nn)."""
+        its path names it as an Xbox pad's XInput collection (&IG_nn). With
+        xinput_pad Wine's winexinput.sys serves it as an Xbox pad: raw input
+        sees the &IG_ collection (one merged trigger axis) and XInput lists
+        it; the path returned is the &IG_ collection's."""
         args = ["plug", _windows_path(descriptor_path), f"{vid:04x}",
                 f"{pid:04x}", instance]
         if product is not None:
@@ -110,6 +113,8 @@ class VhidSession:
             args += ["--version", f"{version:04x}"]
         if xinput_interface is not None:
             args += ["--xinput-interface", int(xinput_interface)]
+        if xinput_pad:
+            args.append("--xinput-pad")
         args += ["--timeout-ms", int(timeout * 1000)]
         return self.command(*args, timeout=timeout + 10)
 
