@@ -23,8 +23,9 @@ EXTENDED = {"extended": True}
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The hand-made throttle quadrant (a test fixture, see the file's comment).
 THROTTLE = ("fixtures/throttle_rudder.hex", 0x1209, 0x0001)
-# The hand-made pad below Wine's winexinput.sys, as an Xbox 360 pad.
-XINPUT_PAD = ("fixtures/xinput_pad.hex", 0x045E, 0x028E)
+# The virtual controller's hand-made pad for Wine's winexinput.sys, as an
+# Xbox 360 pad.
+XINPUT_PAD = ("../virtual_controller/fixtures/xinput_pad.hex", 0x045E, 0x028E)
 
 GD, SIM, CONSUMER = 0x01, 0x02, 0x0C
 
