@@ -356,19 +356,20 @@ def test_xinput_pad_triggers_pressed_together_arrive_apart(extended):
         # Both triggers at once put the merged axis at rest, so the split
         # reads neither: only XInput, matched to the pad, tells them apart.
         # XInput reads each report on a thread of its own and may do so
-        # after the raw-input packet has been handled, so the same report
-        # goes again until both triggers have arrived.
+        # after the raw-input packet has been handled, and the match takes
+        # two reports, so the same report goes again until both triggers
+        # have arrived (the third feed, mostly).
         both = report(left=255, right=255)
 
         def apart(frames):
             last, _ = last_axes(rig, pad, start)
             return last if last.get(17) and last.get(18) else None
         last = None
-        for _ in range(10):
+        for _ in range(20):
             pad.feed(both)
             try:
                 last = rig.dart_side.wait_for(apart, "both triggers",
-                                              timeout=2)
+                                              timeout=1)
                 break
             except AssertionError:
                 continue
