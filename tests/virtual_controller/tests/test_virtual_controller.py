@@ -165,14 +165,22 @@ def test_cleanup_removes_devices_and_service_and_plugging_works_after(
     probe.wait_removal(handle)
 
 
-def test_an_xinput_pad_is_the_ig_collection_to_raw_input_and_listed_by_xinput(
-        vhid, probe, xinput_probe):
-    since = probe.mark()
-    path = vhid.plug(XINPUT_PAD, 0x045E, 0x028E, 10, xinput_pad=True)
+def plug_xinput_pad(vhid, probe, xinput_probe, instance):
+    """Plugs an XInput pad; returns its raw input handle and the first state
+    line of the XInput slot that lists it."""
+    since, listed_since = probe.mark(), xinput_probe.mark()
+    path = vhid.plug(XINPUT_PAD, 0x045E, 0x028E, instance, xinput_pad=True)
     assert "&ig_00" in path.lower(), path
     handle = probe.wait_arrival(path, since)["handle"]
     listed = xinput_probe.wait_state(
-        None, lambda state: state["connected"] == 1, "a connected slot")
+        None, lambda state: state["connected"] == 1, "a connected slot",
+        since=listed_since)
+    return handle, listed
+
+
+def test_an_xinput_pad_is_the_ig_collection_to_raw_input_and_listed_by_xinput(
+        vhid, probe, xinput_probe):
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 10)
     slot = listed["slot"]
     vhid.feed(10, PAD_REPORT)
     assert probe.wait_reports(handle, 1) == [IG_PACKET]
@@ -185,3 +193,24 @@ def test_an_xinput_pad_is_the_ig_collection_to_raw_input_and_listed_by_xinput(
     probe.wait_removal(handle)
     xinput_probe.wait_state(slot, lambda state: state["connected"] == 0,
                             "the slot emptied", since=since)
+
+
+def test_cleanup_removes_xinput_pads_and_their_bus_which_loads_again(
+        vhid, probe, xinput_probe):
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 11)
+    since = xinput_probe.mark()
+    vhid.cleanup()
+    probe.wait_removal(handle)
+    xinput_probe.wait_state(listed["slot"],
+                            lambda state: state["connected"] == 0,
+                            "the slot emptied", since=since)
+    state = vhid.list()
+    assert "registered" not in state and "served" not in state, state
+    assert "xinput-bus absent" in state, state
+    # Both services load the image again, the bus into the minidriver's
+    # device host.
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 11)
+    vhid.feed(11, PAD_REPORT)
+    assert probe.wait_reports(handle, 1) == [IG_PACKET]
+    vhid.unplug(11)
+    probe.wait_removal(handle)
