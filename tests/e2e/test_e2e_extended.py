@@ -23,6 +23,9 @@ EXTENDED = {"extended": True}
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The hand-made throttle quadrant (a test fixture, see the file's comment).
 THROTTLE = ("fixtures/throttle_rudder.hex", 0x1209, 0x0001)
+# The virtual controller's hand-made pad for Wine's winexinput.sys, as an
+# Xbox 360 pad.
+XINPUT_PAD = ("../virtual_controller/fixtures/xinput_pad.hex", 0x045E, 0x028E)
 
 GD, SIM, CONSUMER = 0x01, 0x02, 0x0C
 
@@ -30,17 +33,20 @@ GD, SIM, CONSUMER = 0x01, 0x02, 0x0C
 class Device:
     """A virtual controller plugged from a descriptor, and its reports."""
 
-    def __init__(self, rig, path, vid, pid, instance, xinput_interface=None):
+    def __init__(self, rig, path, vid, pid, instance, xinput_interface=None,
+                 xinput_pad=False):
         self.rig, self.path, self.vid, self.pid = rig, path, vid, pid
         self.instance = instance
         self.xinput_interface = xinput_interface
+        self.xinput_pad = xinput_pad
         self.layout = hid_layout.parse_descriptor(
             hid_layout.read_descriptor_file(path))
         self.id = None
 
     def plug(self):
         return self.rig.vhid.plug(self.path, self.vid, self.pid, self.instance,
-                                  xinput_interface=self.xinput_interface)
+                                  xinput_interface=self.xinput_interface,
+                                  xinput_pad=self.xinput_pad)
 
     def unplug(self):
         self.rig.vhid.unplug(self.instance)
@@ -63,6 +69,14 @@ def corpus_device(rig, name, instance, xinput_interface=None):
 def throttle_device(rig, instance):
     path, vid, pid = THROTTLE
     return Device(rig, os.path.join(HERE, path), vid, pid, instance)
+
+
+def xinput_pad_device(rig, instance):
+    """A pad that Wine's XInput lists: raw input sees winexinput's &IG_
+    collection, reports are fed in the fixture's own layout."""
+    path, vid, pid = XINPUT_PAD
+    return Device(rig, os.path.join(HERE, path), vid, pid, instance,
+                  xinput_pad=True)
 
 
 def events_on(rig, channel):
@@ -303,5 +317,85 @@ def test_xinput_collection_keeps_the_merged_axis_in_todays_stream(rig):
         assert_events(input_of(rig, pad, start, 1),
                       [axis(pad, 17, (0x8000 + 255 * 128 - 32767.5) /
                             32767.5)])
+    finally:
+        pad.unplug()
+
+
+def xinput_pad_reports(pad):
+    """Reports of the pad below winexinput, sticks centred and the triggers
+    given 0..255 on their own axes; winexinput merges them for raw input."""
+    rest = {(GD, 0x30): 0x8000, (GD, 0x31): 0x8000, (GD, 0x33): 0x8000,
+            (GD, 0x34): 0x8000}
+
+    def report(left=0, right=0):
+        return pad.report({**rest, (GD, 0x32): left, (GD, 0x35): right})
+    return report
+
+
+def last_axes(rig, pad, start):
+    """Each axis's last value among the pad's events from `start` on, and
+    whether anything but axis events came."""
+    last, others = {}, []
+    for event in events_on(rig, MANUAL_CONTROLS)[start:]:
+        if event["deviceId"] != pad.id:
+            continue
+        if event["method"] == "onAxisEvent":
+            last[event["axisId"]] = event["value"]
+        else:
+            others.append(event)
+    return last, others
+
+
+def test_xinput_pad_triggers_pressed_together_arrive_apart(extended):
+    rig = extended
+    pad = xinput_pad_device(rig, "310")
+    report = xinput_pad_reports(pad)
+    plugged(pad, report())
+    try:
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        # Both triggers at once put the merged axis at rest, so the split
+        # reads neither: only XInput, matched to the pad, tells them apart.
+        # XInput reads each report on a thread of its own and may do so
+        # after the raw-input packet has been handled, and the match takes
+        # two reports, so the same report goes again until both triggers
+        # have arrived (the third feed, mostly).
+        both = report(left=255, right=255)
+
+        def apart(frames):
+            last, _ = last_axes(rig, pad, start)
+            return last if last.get(17) and last.get(18) else None
+        last = None
+        for _ in range(20):
+            pad.feed(both)
+            try:
+                last = rig.dart_side.wait_for(apart, "both triggers",
+                                              timeout=1)
+                break
+            except AssertionError:
+                continue
+        assert last is not None, last_axes(rig, pad, start)
+        last, others = last_axes(rig, pad, start)
+        assert last == {17: pytest.approx(1.0), 18: pytest.approx(1.0)}
+        assert others == []
+    finally:
+        pad.unplug()
+
+
+def test_xinput_pad_keeps_the_merged_axis_in_todays_stream(rig):
+    pad = xinput_pad_device(rig, "311")
+    report = xinput_pad_reports(pad)
+    assert rig.dart_side.call(DEVICES, "listen") == b"\x00\x00"
+    plugged(pad, report())
+    try:
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        pad.feed(report(left=255), report(left=255, right=255),
+                 report(right=255))
+        # winexinput's Z = 0x8000 + (left - right) * 128, read around its
+        # midpoint as axis 17: the left trigger, both (which is rest), the
+        # right trigger; nothing on 18.
+        assert_events(input_of(rig, pad, start, 3), [
+            axis(pad, 17, (0x8000 + 255 * 128 - 32767.5) / 32767.5),
+            axis(pad, 17, (0x8000 - 32767.5) / 32767.5),
+            axis(pad, 17, (0x8000 - 255 * 128 - 32767.5) / 32767.5)])
     finally:
         pad.unplug()

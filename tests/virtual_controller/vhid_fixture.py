@@ -2,8 +2,9 @@
 
 VhidSession keeps one `vhid.exe session` process and sends it commands
 (plug, feed, unplug, cleanup); RawInputProbe runs raw_input_probe.exe and
-collects what its window receives. Both start their programs with `wine`
-(or $OSTREL_WINE) in the environment's WINEPREFIX and DISPLAY.
+collects what its window receives; XInputProbe runs xinput_probe.exe and
+collects what XInput shows. All start their programs with `wine` (or
+$OSTREL_WINE) in the environment's WINEPREFIX and DISPLAY.
 
 Every wait has a timeout and waits for a condition, never for a fixed time.
 """
@@ -42,6 +43,18 @@ def _quote(arg):
 
 def hex_bytes(data):
     return bytes(data).hex()
+
+
+def _quit(process):
+    """Asks a program that reads commands on stdin to end, and waits."""
+    if process.poll() is None:
+        try:
+            process.stdin.write("quit\n")
+            process.stdin.close()
+            process.wait(timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            process.kill()
+            process.wait()
 
 
 class _LineReader:
@@ -95,11 +108,14 @@ class VhidSession:
 
     def plug(self, descriptor_path, vid, pid, instance, product=None,
              timeout=DEFAULT_TIMEOUT, version=None, product_delay_ms=None,
-             xinput_interface=None):
+             xinput_interface=None, xinput_pad=False):
         """Plugs a controller; returns its HID interface path once usable.
         With product_delay_ms the device holds each request for its product
         string that long before it answers; with xinput_interface (0..99)
-        its path names it as an Xbox pad's XInput collection (&IG_nn)."""
+        its path names it as an Xbox pad's XInput collection (&IG_nn). With
+        xinput_pad Wine's winexinput.sys serves it as an Xbox pad: raw input
+        sees the &IG_ collection (one merged trigger axis) and XInput lists
+        it; the path returned is the &IG_ collection's."""
         args = ["plug", _windows_path(descriptor_path), f"{vid:04x}",
                 f"{pid:04x}", instance]
         if product is not None:
@@ -110,6 +126,8 @@ class VhidSession:
             args += ["--version", f"{version:04x}"]
         if xinput_interface is not None:
             args += ["--xinput-interface", int(xinput_interface)]
+        if xinput_pad:
+            args.append("--xinput-pad")
         args += ["--timeout-ms", int(timeout * 1000)]
         return self.command(*args, timeout=timeout + 10)
 
@@ -149,14 +167,7 @@ class VhidSession:
         return self.command("list")
 
     def close(self):
-        if self._process.poll() is None:
-            try:
-                self._process.stdin.write("quit\n")
-                self._process.stdin.close()
-                self._process.wait(timeout=30)
-            except (OSError, subprocess.TimeoutExpired):
-                self._process.kill()
-                self._process.wait()
+        _quit(self._process)
         self._stderr.close()
 
     def _stderr_text(self):
@@ -181,8 +192,11 @@ def _parse_event(line):
         if not sep:
             continue
         if key in ("size", "count", "qpc", "qpc_frequency", "foreground",
-                   "preparsed"):
+                   "preparsed", "slot", "connected", "packet", "lt", "rt",
+                   "lx", "ly", "rx", "ry"):
             event[key] = int(value)
+        elif key == "buttons":
+            event[key] = int(value, 16)
         elif key == "data":
             event[key] = bytes.fromhex(value)
         else:
@@ -190,11 +204,10 @@ def _parse_event(line):
     return event
 
 
-class RawInputProbe:
-    """raw_input_probe.exe: its window's raw input packets and notices."""
+class _Probe:
+    """A probe program whose output lines are collected as events."""
 
-    def __init__(self, probe_exe, sink=False):
-        args = [_wine(), probe_exe] + (["--sink"] if sink else [])
+    def __init__(self, args):
         self._process = subprocess.Popen(
             args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, text=True, bufsize=1)
@@ -238,12 +251,45 @@ class RawInputProbe:
         return self.wait_for(
             lambda events: next((e for e in events if e["kind"] == "ready"),
                                 None),
-            "the probe window", timeout)
+            "the probe", timeout)
 
     def mark(self):
         """A point in the event list for waits that must ignore the past."""
         with self._changed:
             return len(self._events)
+
+    def close(self):
+        _quit(self._process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class XInputProbe(_Probe):
+    """xinput_probe.exe: each change of XInput's four slots."""
+
+    def __init__(self, probe_exe):
+        super().__init__([_wine(), probe_exe])
+
+    def wait_state(self, slot, condition, what, since=0,
+                   timeout=DEFAULT_TIMEOUT):
+        """The first state line of `slot` (None: of any slot) after `since`
+        that satisfies condition(state)."""
+        return self.wait_for(
+            lambda events: next(
+                (e for e in events[since:] if e["kind"] == "state"
+                 and slot in (None, e["slot"]) and condition(e)), None),
+            what, timeout)
+
+
+class RawInputProbe(_Probe):
+    """raw_input_probe.exe: its window's raw input packets and notices."""
+
+    def __init__(self, probe_exe, sink=False):
+        super().__init__([_wine(), probe_exe] + (["--sink"] if sink else []))
 
     def wait_arrival(self, path, since=0, timeout=DEFAULT_TIMEOUT):
         """The arrival notice of the device at `path` (any case) after
@@ -279,19 +325,3 @@ class RawInputProbe:
             return found[:count] if len(found) >= count else None
         return self.wait_for(reports, f"{count} reports from {handle}",
                              timeout)
-
-    def close(self):
-        if self._process.poll() is None:
-            try:
-                self._process.stdin.write("quit\n")
-                self._process.stdin.close()
-                self._process.wait(timeout=30)
-            except (OSError, subprocess.TimeoutExpired):
-                self._process.kill()
-                self._process.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()

@@ -5,11 +5,34 @@
 #include "device_extension.h"
 #include "hid_minidriver.h"
 #include "hid_requests.h"
+#include "pnp_common.h"
 #include "product_hold.h"
 #include "scheduled_feeds.h"
+#include "xinput_bus.h"
 
 namespace vhid {
 namespace {
+
+// Set once the minidriver runs: the XInput bus, loaded later into the same
+// device host, puts its pads into the minidriver's device table.
+bool g_minidriver_running = false;
+
+// True when `registry_path` (...\Services\<service>) ends in `name`.
+bool IsServiceKey(PCUNICODE_STRING registry_path, const wchar_t* name) {
+  UNICODE_STRING expected;
+  RtlInitUnicodeString(&expected, name);
+  const USHORT chars = registry_path->Length / sizeof(wchar_t);
+  const USHORT name_chars = expected.Length / sizeof(wchar_t);
+  if (chars <= name_chars ||
+      registry_path->Buffer[chars - name_chars - 1] != L'\\') {
+    return false;
+  }
+  UNICODE_STRING tail;
+  tail.Buffer = registry_path->Buffer + (chars - name_chars);
+  tail.Length = expected.Length;
+  tail.MaximumLength = expected.Length;
+  return RtlEqualUnicodeString(&tail, &expected, TRUE);
+}
 
 NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT, PDEVICE_OBJECT functional_device) {
   HID_DEVICE_EXTENSION* hid = HidExtension(functional_device);
@@ -22,22 +45,8 @@ NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT, PDEVICE_OBJECT functional_device) {
   return STATUS_SUCCESS;
 }
 
-NTSTATUS NTAPI SignalEvent(PDEVICE_OBJECT, PIRP, PVOID context) {
-  KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
-  return STATUS_MORE_PROCESSING_REQUIRED;
-}
-
-// IRP_MN_START_DEVICE goes to the bus first; the device runs only if the
-// bus started it.
 NTSTATUS StartDevice(VirtualDevice* device, PIRP irp) {
-  KEVENT done;
-  KeInitializeEvent(&done, NotificationEvent, FALSE);
-  IoCopyCurrentIrpStackLocationToNext(irp);
-  IoSetCompletionRoutine(irp, SignalEvent, &done, TRUE, TRUE, TRUE);
-  if (IoCallDriver(device->lower, irp) == STATUS_PENDING) {
-    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
-  }
-  const NTSTATUS status = irp->IoStatus.Status;
+  const NTSTATUS status = SendDownAndWait(device->lower, irp);
   IoCompleteRequest(irp, IO_NO_INCREMENT);
   return status;
 }
@@ -49,7 +58,8 @@ NTSTATUS PassDown(VirtualDevice* device, PIRP irp) {
 
 NTSTATUS NTAPI DispatchPnp(PDEVICE_OBJECT device_object, PIRP irp) {
   VirtualDevice* device = DeviceFromObject(device_object);
-  switch (IoGetCurrentIrpStackLocation(irp)->MinorFunction) {
+  const UCHAR minor_function = IoGetCurrentIrpStackLocation(irp)->MinorFunction;
+  switch (minor_function) {
     case IRP_MN_START_DEVICE:
       return StartDevice(device, irp);
     case IRP_MN_SURPRISE_REMOVAL:
@@ -62,14 +72,8 @@ NTSTATUS NTAPI DispatchPnp(PDEVICE_OBJECT device_object, PIRP irp) {
       irp->IoStatus.Status = STATUS_SUCCESS;
       return PassDown(device, irp);
     }
-    case IRP_MN_QUERY_REMOVE_DEVICE:
-    case IRP_MN_CANCEL_REMOVE_DEVICE:
-    case IRP_MN_QUERY_STOP_DEVICE:
-    case IRP_MN_CANCEL_STOP_DEVICE:
-    case IRP_MN_STOP_DEVICE:
-      irp->IoStatus.Status = STATUS_SUCCESS;
-      return PassDown(device, irp);
     default:
+      if (NeedsNoWork(minor_function)) irp->IoStatus.Status = STATUS_SUCCESS;
       return PassDown(device, irp);
   }
 }
@@ -89,6 +93,14 @@ VOID NTAPI Unload(PDRIVER_OBJECT) {
 }  // namespace
 
 NTSTATUS Initialize(PDRIVER_OBJECT driver, PUNICODE_STRING registry_path) {
+  if (IsServiceKey(registry_path, kXinputBusServiceName)) {
+    if (!g_minidriver_running) {
+      DbgPrint("ostrel_vhid: the XInput bus needs %ls running first\n",
+               kServiceName);
+      return STATUS_DEVICE_NOT_READY;
+    }
+    return InitializeXinputBus(driver);
+  }
   DeviceTableInitialize();
   ScheduledFeedsInitialize();
   ProductHoldInitialize();
@@ -112,6 +124,7 @@ NTSTATUS Initialize(PDRIVER_OBJECT driver, PUNICODE_STRING registry_path) {
     DbgPrint("ostrel_vhid: HidRegisterMinidriver failed (0x%08lx)\n", status);
     DeleteControlDevice();
   }
+  g_minidriver_running = NT_SUCCESS(status);
   return status;
 }
 

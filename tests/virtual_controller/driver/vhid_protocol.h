@@ -11,6 +11,18 @@ namespace vhid {
 // property, which is how clean-up recognises the devices it owns.
 constexpr wchar_t kServiceName[] = L"ostrel_vhid";
 
+// A second service on the same image: the bus driver of XInput pads. Its
+// root devices get one child each that Wine's winexinput.sys binds to (by
+// the compatible id below); winexinput makes of it the "&IG_" game pad that
+// raw input sees and the hidden "&XI_" device that XInput reads. The image
+// must be loaded by kServiceName first: both services share one device
+// host, and so the device table that vhid.exe feeds.
+constexpr wchar_t kXinputBusServiceName[] = L"ostrel_vhid_xinput";
+constexpr wchar_t kXinputCompatibleId[] = L"WINEBUS\\WINE_COMP_XINPUT";
+// The child's enumerator; winexinput names its own children
+// WINEXINPUT\<the rest of the child's device id>&IG_00 and &XI_00.
+constexpr wchar_t kXinputChildEnumerator[] = L"OSTRELVHID";
+
 // hidclass replaces every dispatch entry of the minidriver's own driver
 // object, so requests from vhid.exe go to a device of a second driver
 // object that the driver creates for itself.

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "wait_for_quit.h"
+
 namespace {
 
 constexpr UINT_PTR kForegroundTimer = 1;
@@ -216,16 +218,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// Ends the probe when the test closes our stdin or writes "quit".
 DWORD WINAPI WatchStdin(void*) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  std::string pending;
-  char chunk[256];
-  DWORD read = 0;
-  while (ReadFile(input, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-    pending.append(chunk, read);
-    if (pending.find("quit") != std::string::npos) break;
-  }
+  WaitForQuit();
   PostMessageW(g_window, WM_CLOSE, 0, 0);
   return 0;
 }

@@ -7,13 +7,16 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from vhid_fixture import RawInputProbe, VhidSession  # noqa: E402
+from vhid_fixture import (  # noqa: E402
+    RawInputProbe, VhidSession, XInputProbe)
 
 
 def pytest_addoption(parser):
     parser.addoption("--vhid", required=True, help="path of vhid.exe")
     parser.addoption("--probe", required=True,
                      help="path of raw_input_probe.exe")
+    parser.addoption("--xinput-probe", required=True,
+                     help="path of xinput_probe.exe")
     parser.addoption("--corpus", required=True,
                      help="the shared corpus folder (descriptors/, reports/)")
 
@@ -42,3 +45,11 @@ def probe(request, vhid):
         assert ready["foreground"] == 1, \
             "the probe window did not get the foreground"
         yield window
+
+
+@pytest.fixture
+def xinput_probe(request):
+    """What XInput shows of its slots, polled in a process of its own."""
+    with XInputProbe(request.config.getoption("--xinput-probe")) as probe:
+        probe.wait_ready()
+        yield probe

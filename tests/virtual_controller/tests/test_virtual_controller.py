@@ -11,6 +11,39 @@ DS4 = ("ds4_usb", 0x054C, 0x05C4)            # report ID 1, 64 bytes
 WINGMAN = ("logitech_wingman_force3d", 0x046D, 0xC283)  # no IDs, 7 bytes
 SAITEK = ("saitek_gamepad_ff", 0x06A3, 0xFF0D)  # ID 1: 7 bytes, ID 2: 3
 NEXUS = ("nexus_player_gamepad", 0x18D1, 0x2C40)  # ID 1: 9 bytes
+XINPUT_PAD = os.path.join(
+    os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures",
+    "xinput_pad.hex")
+
+# A report of the XInput pad in the fixture's layout.
+PAD_REPORT = bytes([
+    0xFF, 0xFF,  # X: right
+    0x00, 0x00,  # Y: up
+    0x00, 0x80,  # Rx: centre
+    0xFF, 0xFF,  # Ry: down
+    0xFF,        # Z, the left trigger: 255
+    0x80,        # Rz, the right trigger: 128
+    0x01,        # hat: up (1..8 clockwise), then 4 bits of padding
+    0x81, 0x00,  # buttons 1 (A) and 8 (Start)
+])
+assert len(PAD_REPORT) == 13
+# The packet raw input shows of it: winexinput's &IG_ collection, whose
+# reports have no ID (a 0 byte in front), the sticks rescaled to 0..65535,
+# one trigger axis 0x8000 + (left - right) * 128, buttons 1 to 10 in bits
+# 0 to 9 and the hat in bits 10 to 13.
+IG_PACKET = bytes([
+    0x00,
+    0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF,  # X, Y, Rx, Ry
+    0x80, 0xBF,  # 0x8000 + (255 - 128) * 128
+    0x81, 0x04,  # buttons 1 and 8, hat 1
+    0x00, 0x00,
+])
+assert len(IG_PACKET) == 15
+# And what XInput shows: both triggers apart, the sticks -32768..32767 with
+# Y pointing up, A | Start | D-pad up.
+PAD_STATE = {"connected": 1, "buttons": 0x1000 | 0x0010 | 0x0001,
+             "lt": 255, "rt": 128, "lx": 32767, "ly": 32767, "rx": 0,
+             "ry": -32768}
 
 
 def descriptor(corpus, device):
@@ -129,4 +162,55 @@ def test_cleanup_removes_devices_and_service_and_plugging_works_after(
     vhid.feed(9, bytes.fromhex("0102030405060708")[:7])
     assert probe.wait_reports(handle, 1) == [bytes.fromhex("01020304050607")]
     vhid.unplug(9)
+    probe.wait_removal(handle)
+
+
+def plug_xinput_pad(vhid, probe, xinput_probe, instance):
+    """Plugs an XInput pad; returns its raw input handle and the first state
+    line of the XInput slot that lists it."""
+    since, listed_since = probe.mark(), xinput_probe.mark()
+    path = vhid.plug(XINPUT_PAD, 0x045E, 0x028E, instance, xinput_pad=True)
+    assert "&ig_00" in path.lower(), path
+    handle = probe.wait_arrival(path, since)["handle"]
+    listed = xinput_probe.wait_state(
+        None, lambda state: state["connected"] == 1, "a connected slot",
+        since=listed_since)
+    return handle, listed
+
+
+def test_an_xinput_pad_is_the_ig_collection_to_raw_input_and_listed_by_xinput(
+        vhid, probe, xinput_probe):
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 10)
+    slot = listed["slot"]
+    vhid.feed(10, PAD_REPORT)
+    assert probe.wait_reports(handle, 1) == [IG_PACKET]
+    state = xinput_probe.wait_state(
+        slot, lambda state: state.get("packet", 0) > listed["packet"],
+        "the report in XInput")
+    assert {key: state[key] for key in PAD_STATE} == PAD_STATE, state["line"]
+    since = xinput_probe.mark()
+    vhid.unplug(10)
+    probe.wait_removal(handle)
+    xinput_probe.wait_state(slot, lambda state: state["connected"] == 0,
+                            "the slot emptied", since=since)
+
+
+def test_cleanup_removes_xinput_pads_and_their_bus_which_loads_again(
+        vhid, probe, xinput_probe):
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 11)
+    since = xinput_probe.mark()
+    vhid.cleanup()
+    probe.wait_removal(handle)
+    xinput_probe.wait_state(listed["slot"],
+                            lambda state: state["connected"] == 0,
+                            "the slot emptied", since=since)
+    state = vhid.list()
+    assert "registered" not in state and "served" not in state, state
+    assert "xinput-bus absent" in state, state
+    # Both services load the image again, the bus into the minidriver's
+    # device host.
+    handle, listed = plug_xinput_pad(vhid, probe, xinput_probe, 11)
+    vhid.feed(11, PAD_REPORT)
+    assert probe.wait_reports(handle, 1) == [IG_PACKET]
+    vhid.unplug(11)
     probe.wait_removal(handle)

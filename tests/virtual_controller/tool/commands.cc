@@ -20,10 +20,13 @@ const char kUsage[] =
     "usage: vhid <command> [arguments]\n"
     "  plug <descriptor.hex> <vid> <pid> <instance> [--product NAME]\n"
     "       [--version HEX] [--driver PATH.sys] [--timeout-ms N]\n"
-    "       [--product-delay-ms N] [--xinput-interface N]\n"
+    "       [--product-delay-ms N] [--xinput-interface N | --xinput-pad]\n"
     "      plug in a virtual controller; prints its HID interface path;\n"
     "      with --xinput-interface its path names it as an Xbox pad's\n"
-    "      XInput collection (&IG_NN, N 0..99);\n"
+    "      XInput collection (&IG_NN, N 0..99); with --xinput-pad Wine's\n"
+    "      winexinput.sys serves it as an Xbox pad, which XInput lists\n"
+    "      (the descriptor then has X, Y, Rx, Ry, Z left trigger, Rz right\n"
+    "      trigger, a hat and buttons 1..10)\n"
     "      with --product-delay-ms it holds each request for its product\n"
     "      string N ms, and the device host with it\n"
     "  feed <instance> <report> [<report>...]\n"
@@ -55,7 +58,8 @@ constexpr DWORD kDefaultPlugTimeoutMs = 30000;
 constexpr DWORD kDefaultRemoveTimeoutMs = 20000;
 constexpr DWORD kBusyTimeoutMs = 5000;
 
-// Positional arguments and --name value options.
+// Positional arguments, --name value options and --name flags (whose value
+// is empty).
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
@@ -63,11 +67,20 @@ struct Arguments {
 
 bool SplitArguments(const std::vector<std::string>& args,
                     const std::vector<std::string>& known_options,
-                    Arguments* parsed, std::string* error) {
+                    Arguments* parsed, std::string* error,
+                    const std::vector<std::string>& known_flags = {}) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       const std::string name = arg.substr(2);
+      bool flag = false;
+      for (const std::string& known_flag : known_flags) {
+        flag |= known_flag == name;
+      }
+      if (flag) {
+        parsed->options[name].clear();
+        continue;
+      }
       bool known = false;
       for (const std::string& option : known_options) known |= option == name;
       if (!known) {
@@ -197,7 +210,7 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
   if (!SplitArguments(args,
                       {"product", "product-delay-ms", "version", "driver",
                        "timeout-ms", "xinput-interface"},
-                      &parsed, result) ||
+                      &parsed, result, {"xinput-pad"}) ||
       !ExpectPositional(parsed, 4, "plug", result)) {
     return false;
   }
@@ -242,6 +255,12 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
     }
     request.xinput_interface = static_cast<int>(xinput_interface);
   }
+  request.xinput_pad = parsed.options.count("xinput-pad") != 0;
+  if (request.xinput_pad && request.xinput_interface >= 0) {
+    *result =
+        "--xinput-pad names its interfaces itself: drop --xinput-interface";
+    return false;
+  }
   // A device that holds its product string holds it until released anew.
   if (request.product_delay_ms != 0 &&
       !SetNamedEvent(kReleaseProductsUserName, false, result)) {
@@ -264,9 +283,15 @@ bool Plug(const std::vector<std::string>& args, std::string* result) {
   }
 
   int replaced = 0;
-  if (!InstallDriverService(driver, result) ||
+  // The XInput bus runs in the minidriver's device host and feeds its
+  // device table, so the minidriver starts first in both cases.
+  const bool pad = request.xinput_pad;
+  if (!InstallDriverService(kServiceName, driver, result) ||
+      (pad && !InstallDriverService(kXinputBusServiceName, driver, result)) ||
       !RemoveInstance(request.instance, timeout_ms, &replaced, result) ||
-      !RegisterRootDevice(request, result) || !StartDriverService(result)) {
+      !RegisterRootDevice(request, result) ||
+      !StartDriverService(kServiceName, result) ||
+      (pad && !StartDriverService(kXinputBusServiceName, result))) {
     return false;
   }
 
@@ -479,7 +504,10 @@ bool List(const std::string& separator, std::string* result) {
                          : std::string(" (incomplete)")));
   }
   lines.push_back(std::string("service ") +
-                  (DriverServiceExists() ? "installed" : "absent"));
+                  (DriverServiceExists(kServiceName) ? "installed" : "absent"));
+  lines.push_back(
+      std::string("xinput-bus ") +
+      (DriverServiceExists(kXinputBusServiceName) ? "installed" : "absent"));
   result->clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) *result += separator;
@@ -518,9 +546,13 @@ bool Cleanup(const std::vector<std::string>& args, std::string* result) {
     *result = "devices were removed but the driver still serves some";
     return false;
   }
-  if (!RemoveDriverService(result)) return false;
+  // The bus goes first: its pads live in the minidriver's table.
+  if (!RemoveDriverService(kXinputBusServiceName, result) ||
+      !RemoveDriverService(kServiceName, result)) {
+    return false;
+  }
   *result = "removed " + std::to_string(devices.size()) +
-            " device(s) and the driver service";
+            " device(s) and the driver services";
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "../driver/vhid_protocol.h"
 #include "win_util.h"
 
@@ -41,9 +43,17 @@ bool QueryState(SC_HANDLE service, DWORD* state) {
   return true;
 }
 
+// Display names must differ between services too.
+const wchar_t* DisplayName(const wchar_t* service_name) {
+  return std::wcscmp(service_name, kXinputBusServiceName) == 0
+             ? L"Ostrel virtual XInput pads"
+             : L"Ostrel virtual game controllers";
+}
+
 }  // namespace
 
-bool InstallDriverService(const std::wstring& image_path, std::string* error) {
+bool InstallDriverService(const wchar_t* service_name,
+                          const std::wstring& image_path, std::string* error) {
   ScopedService manager(
       OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
@@ -51,7 +61,7 @@ bool InstallDriverService(const std::wstring& image_path, std::string* error) {
     return false;
   }
   ScopedService service(
-      OpenServiceW(manager.get(), kServiceName, SERVICE_ALL_ACCESS));
+      OpenServiceW(manager.get(), service_name, SERVICE_ALL_ACCESS));
   if (service) {
     if (!ChangeServiceConfigW(service.get(), SERVICE_KERNEL_DRIVER,
                               SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
@@ -67,7 +77,7 @@ bool InstallDriverService(const std::wstring& image_path, std::string* error) {
     return false;
   }
   ScopedService created(CreateServiceW(
-      manager.get(), kServiceName, L"Ostrel virtual game controllers",
+      manager.get(), service_name, DisplayName(service_name),
       SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
       SERVICE_ERROR_NORMAL, image_path.c_str(), kLoadOrderGroup, nullptr,
       nullptr, nullptr, nullptr));
@@ -78,14 +88,14 @@ bool InstallDriverService(const std::wstring& image_path, std::string* error) {
   return true;
 }
 
-bool StartDriverService(std::string* error) {
+bool StartDriverService(const wchar_t* service_name, std::string* error) {
   ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) {
     *error = Win32Error("OpenSCManager", GetLastError());
     return false;
   }
   ScopedService service(OpenServiceW(
-      manager.get(), kServiceName,
+      manager.get(), service_name,
       SERVICE_START | SERVICE_QUERY_STATUS | SERVICE_USER_DEFINED_CONTROL));
   if (!service) {
     *error = Win32Error("OpenService", GetLastError());
@@ -104,7 +114,7 @@ bool StartDriverService(std::string* error) {
   return true;
 }
 
-bool RemoveDriverService(std::string* error) {
+bool RemoveDriverService(const wchar_t* service_name, std::string* error) {
   ScopedService manager(
       OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
@@ -112,7 +122,7 @@ bool RemoveDriverService(std::string* error) {
     return false;
   }
   ScopedService service(
-      OpenServiceW(manager.get(), kServiceName, SERVICE_ALL_ACCESS));
+      OpenServiceW(manager.get(), service_name, SERVICE_ALL_ACCESS));
   if (!service) {
     if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;
     *error = Win32Error("OpenService", GetLastError());
@@ -143,11 +153,11 @@ bool RemoveDriverService(std::string* error) {
   return true;
 }
 
-bool DriverServiceExists() {
+bool DriverServiceExists(const wchar_t* service_name) {
   ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return false;
   ScopedService service(
-      OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+      OpenServiceW(manager.get(), service_name, SERVICE_QUERY_STATUS));
   return static_cast<bool>(service);
 }
 

@@ -89,8 +89,9 @@ std::wstring StringProperty(HDEVINFO set, SP_DEVINFO_DATA* data,
 }
 
 bool IsOwned(HDEVINFO set, SP_DEVINFO_DATA* data) {
-  return _wcsicmp(StringProperty(set, data, SPDRP_SERVICE).c_str(),
-                  kServiceName) == 0 ||
+  const std::wstring service = StringProperty(set, data, SPDRP_SERVICE);
+  return _wcsicmp(service.c_str(), kServiceName) == 0 ||
+         _wcsicmp(service.c_str(), kXinputBusServiceName) == 0 ||
          _wcsicmp(StringProperty(set, data, SPDRP_HARDWAREID).c_str(),
                   kHardwareIds) == 0;
 }
@@ -126,11 +127,16 @@ std::wstring SerialOf(HANDLE device) {
 
 std::wstring RootInstanceId(const PlugRequest& request) {
   wchar_t id[64];
+  if (request.xinput_pad) {
+    std::swprintf(id, sizeof(id) / sizeof(id[0]),
+                  L"ROOT\\OSTREL_VHID_XINPUT\\%04lu", request.instance);
+    return id;
+  }
   if (request.xinput_interface >= 0) {
     std::swprintf(id, sizeof(id) / sizeof(id[0]),
-                  L"ROOT\\VID_%04X&PID_%04X&IG_%02d\\%04lu",
-                  request.vendor_id, request.product_id,
-                  request.xinput_interface, request.instance);
+                  L"ROOT\\VID_%04X&PID_%04X&IG_%02d\\%04lu", request.vendor_id,
+                  request.product_id, request.xinput_interface,
+                  request.instance);
     return id;
   }
   std::swprintf(id, sizeof(id) / sizeof(id[0]),
@@ -190,11 +196,13 @@ bool RegisterRootDevice(const PlugRequest& request, std::string* error) {
       return false;
     }
   }
+  const wchar_t* service =
+      request.xinput_pad ? kXinputBusServiceName : kServiceName;
   const DWORD service_size =
-      static_cast<DWORD>((std::wcslen(kServiceName) + 1) * sizeof(wchar_t));
-  if (!SetupDiSetDeviceRegistryPropertyW(
-          set.get(), &data, SPDRP_SERVICE,
-          reinterpret_cast<const BYTE*>(kServiceName), service_size)) {
+      static_cast<DWORD>((std::wcslen(service) + 1) * sizeof(wchar_t));
+  if (!SetupDiSetDeviceRegistryPropertyW(set.get(), &data, SPDRP_SERVICE,
+                                         reinterpret_cast<const BYTE*>(service),
+                                         service_size)) {
     *error =
         Win32Error("SetupDiSetDeviceRegistryProperty(service)", GetLastError());
     return false;

@@ -21,10 +21,15 @@ struct PlugRequest {
   // Names the device as an Xbox pad's XInput collection ("&IG_nn") when
   // set: 0..99.
   int xinput_interface = -1;
+  // A pad of the XInput bus (kXinputBusServiceName) instead of a HID device
+  // of the minidriver: Wine's winexinput.sys makes of it an "&IG_" game pad
+  // and the "&XI_" device that XInput lists.
+  bool xinput_pad = false;
   Bytes descriptor;
 };
 
-// ROOT\VID_xxxx&PID_yyyy\NNNN, or ROOT\VID_xxxx&PID_yyyy&IG_nn\NNNN
+// ROOT\VID_xxxx&PID_yyyy\NNNN, ROOT\VID_xxxx&PID_yyyy&IG_nn\NNNN, or for an
+// XInput pad ROOT\OSTREL_VHID_XINPUT\NNNN
 std::wstring RootInstanceId(const PlugRequest& request);
 
 // Registers the device with its identity and descriptor in its device key,

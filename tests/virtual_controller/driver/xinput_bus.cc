@@ -1,0 +1,275 @@
+#include "xinput_bus.h"
+
+#include "device_config.h"
+#include "hid_minidriver.h"
+#include "hid_requests.h"
+#include "pnp_common.h"
+#include "vhid_protocol.h"
+#include "virtual_device.h"
+
+namespace vhid {
+namespace {
+
+// Both the root device's functional object and its child carry this
+// extension. It starts as hidclass's does, so that DeviceFromObject and the
+// request handlers of the minidriver serve the child unchanged.
+struct BusDevice {
+  HID_DEVICE_EXTENSION hid;
+  bool is_child;
+  // Functional object: the root device below it and its child, if any.
+  PDEVICE_OBJECT lower;
+  PDEVICE_OBJECT root;
+  PDEVICE_OBJECT child;
+  // Child: its functional object; the controller it serves.
+  PDEVICE_OBJECT parent;
+  VirtualDevice device;
+};
+
+BusDevice* Extension(PDEVICE_OBJECT device_object) {
+  return static_cast<BusDevice*>(device_object->DeviceExtension);
+}
+
+NTSTATUS Complete(PIRP irp, NTSTATUS status) {
+  irp->IoStatus.Status = status;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return status;
+}
+
+// A copy of `text` (`length` characters, a multi-string when it holds inner
+// nulls) in the pool, ended by two nulls: IRP_MN_QUERY_ID's answer, which
+// the PnP manager frees.
+wchar_t* PoolIds(const wchar_t* text, ULONG length) {
+  auto* ids = static_cast<wchar_t*>(ExAllocatePoolWithTag(
+      PagedPool, (length + 2) * sizeof(wchar_t), kPoolTag));
+  if (ids == nullptr) return nullptr;
+  RtlCopyMemory(ids, text, length * sizeof(wchar_t));
+  ids[length] = L'\0';
+  ids[length + 1] = L'\0';
+  return ids;
+}
+
+ULONG Append(wchar_t* out, ULONG at, const wchar_t* text) {
+  while (*text != L'\0') out[at++] = *text++;
+  return at;
+}
+
+ULONG AppendHex4(wchar_t* out, ULONG at, USHORT value) {
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out[at++] = kDigits[(value >> shift) & 0xF];
+  }
+  return at;
+}
+
+// OSTRELVHID\VID_xxxx&PID_yyyy: winexinput keeps what follows the last
+// backslash, so its pads read WINEXINPUT\VID_xxxx&PID_yyyy&IG_00, as an Xbox
+// pad on winebus does.
+ULONG ChildDeviceId(const VirtualDevice& device, wchar_t* out) {
+  ULONG at = Append(out, 0, kXinputChildEnumerator);
+  at = Append(out, at, L"\\VID_");
+  at = AppendHex4(out, at, device.vendor_id);
+  at = Append(out, at, L"&PID_");
+  at = AppendHex4(out, at, device.product_id);
+  out[at] = L'\0';
+  return at;
+}
+
+ULONG ChildInstanceId(const VirtualDevice& device, wchar_t* out) {
+  ULONG at = 0;
+  for (ULONG divisor = 1000; divisor != 0; divisor /= 10) {
+    out[at++] = static_cast<wchar_t>(L'0' + device.instance / divisor % 10);
+  }
+  out[at] = L'\0';
+  return at;
+}
+
+NTSTATUS QueryChildId(const BusDevice& child, PIRP irp) {
+  wchar_t text[64];
+  ULONG length = 0;
+  switch (IoGetCurrentIrpStackLocation(irp)->Parameters.QueryId.IdType) {
+    case BusQueryDeviceID:
+    case BusQueryHardwareIDs:
+      length = ChildDeviceId(child.device, text);
+      break;
+    case BusQueryCompatibleIDs:
+      length = Append(text, 0, kXinputCompatibleId);
+      break;
+    case BusQueryInstanceID:
+      length = ChildInstanceId(child.device, text);
+      break;
+    default:
+      return Complete(irp, irp->IoStatus.Status);
+  }
+  wchar_t* ids = PoolIds(text, length);
+  if (ids == nullptr) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES);
+  irp->IoStatus.Information = reinterpret_cast<ULONG_PTR>(ids);
+  return Complete(irp, STATUS_SUCCESS);
+}
+
+NTSTATUS ChildPnp(PDEVICE_OBJECT device_object, PIRP irp) {
+  BusDevice* child = Extension(device_object);
+  const UCHAR minor_function = IoGetCurrentIrpStackLocation(irp)->MinorFunction;
+  switch (minor_function) {
+    case IRP_MN_QUERY_ID:
+      return QueryChildId(*child, irp);
+    case IRP_MN_START_DEVICE:
+    case IRP_MN_QUERY_CAPABILITIES:
+      return Complete(irp, STATUS_SUCCESS);
+    case IRP_MN_SURPRISE_REMOVAL:
+      DeviceTableRemove(&child->device);
+      return Complete(irp, STATUS_SUCCESS);
+    case IRP_MN_REMOVE_DEVICE: {
+      DeviceTableRemove(&child->device);
+      FreeDeviceConfig(&child->device);
+      BusDevice* parent = Extension(child->parent);
+      if (parent->child == device_object) parent->child = nullptr;
+      Complete(irp, STATUS_SUCCESS);
+      IoDeleteDevice(device_object);
+      return STATUS_SUCCESS;
+    }
+    default:
+      return Complete(irp, NeedsNoWork(minor_function) ? STATUS_SUCCESS
+                                                       : irp->IoStatus.Status);
+  }
+}
+
+// The child is made once the root device runs, from the identity and
+// descriptor that vhid.exe wrote to the root device's registry key.
+NTSTATUS CreateChild(PDEVICE_OBJECT parent_object) {
+  BusDevice* parent = Extension(parent_object);
+  PDEVICE_OBJECT child_object = nullptr;
+  NTSTATUS status =
+      IoCreateDevice(parent_object->DriverObject, sizeof(BusDevice), nullptr,
+                     FILE_DEVICE_UNKNOWN, FILE_AUTOGENERATED_DEVICE_NAME, FALSE,
+                     &child_object);
+  if (!NT_SUCCESS(status)) return status;
+  BusDevice* child = Extension(child_object);
+  RtlZeroMemory(child, sizeof(*child));
+  child->is_child = true;
+  child->parent = parent_object;
+  child->hid.PhysicalDeviceObject = child_object;
+  child->hid.MiniDeviceExtension = &child->device;
+  status = LoadDeviceConfig(parent->root, &child->device);
+  if (!NT_SUCCESS(status)) {
+    IoDeleteDevice(child_object);
+    return status;
+  }
+  DeviceTableAdd(&child->device);
+  child_object->Flags &= ~DO_DEVICE_INITIALIZING;
+  parent->child = child_object;
+  IoInvalidateDeviceRelations(parent->root, BusRelations);
+  return STATUS_SUCCESS;
+}
+
+NTSTATUS StartParent(PDEVICE_OBJECT device_object, PIRP irp) {
+  BusDevice* parent = Extension(device_object);
+  NTSTATUS status = SendDownAndWait(parent->lower, irp);
+  if (NT_SUCCESS(status) && parent->child == nullptr) {
+    status = CreateChild(device_object);
+    if (!NT_SUCCESS(status)) {
+      DbgPrint("ostrel_vhid: XInput pad not created (0x%08lx)\n", status);
+    }
+  }
+  return Complete(irp, status);
+}
+
+NTSTATUS ReportChild(BusDevice* parent, PIRP irp) {
+  auto* relations = static_cast<DEVICE_RELATIONS*>(
+      ExAllocatePoolWithTag(PagedPool, sizeof(DEVICE_RELATIONS), kPoolTag));
+  if (relations == nullptr) {
+    return Complete(irp, STATUS_INSUFFICIENT_RESOURCES);
+  }
+  relations->Count = 0;
+  if (parent->child != nullptr) {
+    ObReferenceObject(parent->child);
+    relations->Objects[relations->Count++] = parent->child;
+  }
+  irp->IoStatus.Information = reinterpret_cast<ULONG_PTR>(relations);
+  irp->IoStatus.Status = STATUS_SUCCESS;
+  IoSkipCurrentIrpStackLocation(irp);
+  return IoCallDriver(parent->lower, irp);
+}
+
+NTSTATUS ParentPnp(PDEVICE_OBJECT device_object, PIRP irp) {
+  BusDevice* parent = Extension(device_object);
+  IO_STACK_LOCATION* stack = IoGetCurrentIrpStackLocation(irp);
+  if (NeedsNoWork(stack->MinorFunction)) irp->IoStatus.Status = STATUS_SUCCESS;
+  switch (stack->MinorFunction) {
+    case IRP_MN_START_DEVICE:
+      return StartParent(device_object, irp);
+    case IRP_MN_QUERY_DEVICE_RELATIONS:
+      if (stack->Parameters.QueryDeviceRelations.Type == BusRelations) {
+        return ReportChild(parent, irp);
+      }
+      break;
+    case IRP_MN_REMOVE_DEVICE: {
+      irp->IoStatus.Status = STATUS_SUCCESS;
+      IoSkipCurrentIrpStackLocation(irp);
+      const NTSTATUS status = IoCallDriver(parent->lower, irp);
+      IoDetachDevice(parent->lower);
+      IoDeleteDevice(device_object);
+      return status;
+    }
+    case IRP_MN_SURPRISE_REMOVAL:
+      irp->IoStatus.Status = STATUS_SUCCESS;
+      break;
+    default:
+      break;
+  }
+  IoSkipCurrentIrpStackLocation(irp);
+  return IoCallDriver(parent->lower, irp);
+}
+
+NTSTATUS NTAPI DispatchPnp(PDEVICE_OBJECT device_object, PIRP irp) {
+  return Extension(device_object)->is_child ? ChildPnp(device_object, irp)
+                                            : ParentPnp(device_object, irp);
+}
+
+NTSTATUS NTAPI DispatchPower(PDEVICE_OBJECT device_object, PIRP irp) {
+  PoStartNextPowerIrp(irp);
+  BusDevice* device = Extension(device_object);
+  if (device->is_child) return Complete(irp, irp->IoStatus.Status);
+  IoSkipCurrentIrpStackLocation(irp);
+  return PoCallDriver(device->lower, irp);
+}
+
+// winexinput sends the child the requests hidclass sends a minidriver.
+NTSTATUS NTAPI DispatchInternal(PDEVICE_OBJECT device_object, PIRP irp) {
+  if (Extension(device_object)->is_child) {
+    return DispatchHidRequest(device_object, irp);
+  }
+  return Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
+}
+
+NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT root) {
+  PDEVICE_OBJECT device_object = nullptr;
+  NTSTATUS status =
+      IoCreateDevice(driver, sizeof(BusDevice), nullptr,
+                     FILE_DEVICE_BUS_EXTENDER, 0, FALSE, &device_object);
+  if (!NT_SUCCESS(status)) return status;
+  BusDevice* parent = Extension(device_object);
+  RtlZeroMemory(parent, sizeof(*parent));
+  parent->root = root;
+  parent->lower = IoAttachDeviceToDeviceStack(device_object, root);
+  if (parent->lower == nullptr) {
+    IoDeleteDevice(device_object);
+    return STATUS_NO_SUCH_DEVICE;
+  }
+  device_object->Flags &= ~DO_DEVICE_INITIALIZING;
+  return STATUS_SUCCESS;
+}
+
+VOID NTAPI Unload(PDRIVER_OBJECT) {}
+
+}  // namespace
+
+NTSTATUS InitializeXinputBus(PDRIVER_OBJECT driver) {
+  driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
+  driver->MajorFunction[IRP_MJ_POWER] = DispatchPower;
+  driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = DispatchInternal;
+  driver->DriverExtension->AddDevice = AddDevice;
+  driver->DriverUnload = Unload;
+  return STATUS_SUCCESS;
+}
+
+}  // namespace vhid
