@@ -294,13 +294,19 @@ void GamepadHandler::SendMergedAxisEvent(int32_t device_id, int32_t axis_id,
 
 void GamepadHandler::UpdateMergedTriggers(GamepadDevice& device,
                                           bool first_report) {
+  const TriggerPair split = SplitTriggers(device.layout, device.state);
   std::optional<TriggerPair> triggers;
   if (extended_ && !first_report) {
     triggers = xinput_triggers_.Read(device.device_id,
                                      HidViewOf(device.layout, device.state));
+    // A slot that has not caught up with this report yet disagrees with
+    // it: the split is right for it.
+    if (triggers.has_value() && !FitsMergedAxis(*triggers, split)) {
+      triggers.reset();
+    }
   }
-  ReportTriggers(triggers.value_or(SplitTriggers(device.layout, device.state)),
-                 device.device_id, !first_report, device.state, *this);
+  ReportTriggers(triggers.value_or(split), device.device_id, !first_report,
+                 device.state, *this);
 }
 
 void GamepadHandler::SendButtonEvent(int32_t device_id, int32_t key_code,

@@ -1,6 +1,7 @@
 #include "manual_controls/merged_triggers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "manual_controls/hid_usages.h"
@@ -90,4 +91,13 @@ TriggerPair SplitMergedTriggers(ULONG raw_z, LONG logical_min,
   if (z > rest) triggers.left = Clamped((z - rest) / up);
   if (z < rest) triggers.right = Clamped((rest - z) / down);
   return triggers;
+}
+
+bool FitsMergedAxis(const TriggerPair& from_xinput, const TriggerPair& split) {
+  // Z keeps 8-bit triggers' difference in steps of 1/255; a few steps of
+  // slack cover pads that round differently.
+  constexpr double kSlack = 3.0 / 255.0;
+  const double xinput = from_xinput.left - from_xinput.right;
+  const double merged = split.left - split.right;
+  return std::fabs(xinput - merged) <= kSlack;
 }

@@ -42,4 +42,11 @@ struct TriggerPair {
 TriggerPair SplitMergedTriggers(ULONG raw_z, LONG logical_min,
                                 LONG logical_max);
 
+// Whether triggers read from the pad's XInput slot fit the report's merged
+// axis, which holds their difference exactly. XInput can lag the report
+// that raw input delivers (Wine's XInput reads its pads on a thread of its
+// own); read too early, the slot still shows the triggers as they were, and
+// a trigger just pressed alone would go unheard until the pad sends again.
+bool FitsMergedAxis(const TriggerPair& from_xinput, const TriggerPair& split);
+
 #endif  // MANUAL_CONTROLS_MERGED_TRIGGERS_H_

@@ -111,6 +111,31 @@ TEST_F(XboxTriggersTest, AMatchedSlotGivesBothTriggersAtOnce) {
                           Axis(0, 17, 1.0), Axis(0, 18, 100 / 255.0)));
 }
 
+// XInput can show the pad a moment late (Wine's reads it on a thread of its
+// own). A slot whose triggers do not fit the report's merged axis has not
+// caught up: the report gets the split, so a trigger pressed or released
+// alone is heard in its own report, never held back or left pressed. The
+// match stays, and the next report that fits reads the slot again.
+TEST_F(XboxTriggersTest, ASlotThatLagsTheReportGivesTheSplitForIt) {
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  for (int i = 0; i < 3; ++i) Send(pad, {});
+  ASSERT_THAT(Events(), IsEmpty());
+  // The slot still shows both triggers released.
+  ASSERT_TRUE(SendReport(pad, XboxReport({255, 0})));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 1.0)));
+  Send(pad, {255, 0});  // caught up: nothing new
+  EXPECT_THAT(Events(), IsEmpty());
+  // Released, with the slot still showing the press.
+  ASSERT_TRUE(SendReport(pad, XboxReport({0, 0})));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 0.0)));
+  const int calls = xinput.calls;
+  Send(pad, {200, 200});
+  EXPECT_EQ(xinput.calls - calls, 1);  // still matched: its own slot only
+  EXPECT_THAT(Events(),
+              ElementsAre(Axis(0, 17, 200 / 255.0), Axis(0, 18, 200 / 255.0)));
+}
+
 // What goes wrong with a match: each falls back to the split at once, so
 // both triggers pressed alike read as released, never as stuck.
 struct FallbackCase {
