@@ -4,6 +4,8 @@
 #ifndef PLATFORM_XINPUT_API_H_
 #define PLATFORM_XINPUT_API_H_
 
+#include <memory>
+
 #include "platform/windows_types.h"
 
 class XInputApi {
@@ -19,5 +21,12 @@ class XInputApi {
 // from the system folder, loaded on the first call, on Windows; where that
 // library is missing, and everywhere else, no slot has a pad.
 XInputApi& DefaultXInputApi();
+
+#ifdef _WIN32
+// The Windows binding on the library `library_name` from the system folder,
+// as DefaultXInputApi is on xinput1_4.dll: with a library that is missing,
+// every slot is empty.
+std::unique_ptr<XInputApi> SystemXInputApi(const wchar_t* library_name);
+#endif
 
 #endif  // PLATFORM_XINPUT_API_H_

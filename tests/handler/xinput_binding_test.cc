@@ -2,6 +2,8 @@
 // system folder and calls it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/xinput_api.h"
 
 namespace {
@@ -18,6 +20,19 @@ TEST(XInputBindingTest, CallsTheSystemLibrary) {
   }
   EXPECT_EQ(xinput.XInputGetState(XUSER_MAX_COUNT, &state),
             static_cast<DWORD>(ERROR_BAD_ARGUMENTS));
+}
+
+// Where the library is missing (Windows 7, some trimmed images) every slot
+// is empty, which gives an Xbox pad's triggers the split; the call never
+// fails otherwise, and nothing is loaded from elsewhere.
+TEST(XInputBindingTest, AMissingLibraryLeavesEverySlotEmpty) {
+  const std::unique_ptr<XInputApi> missing =
+      SystemXInputApi(L"ostrel_no_such_xinput.dll");
+  XINPUT_STATE state{};
+  for (DWORD slot = 0; slot <= XUSER_MAX_COUNT; ++slot) {
+    EXPECT_EQ(missing->XInputGetState(slot, &state), ERROR_DEVICE_NOT_CONNECTED)
+        << "slot " << slot;
+  }
 }
 
 }  // namespace
