@@ -377,6 +377,16 @@ def test_xinput_pad_triggers_pressed_together_arrive_apart(extended):
         last, others = last_axes(rig, pad, start)
         assert last == {17: pytest.approx(1.0), 18: pytest.approx(1.0)}
         assert others == []
+        # One trigger let go, then the other, a report each, fed once: each
+        # is heard in its own report, whether or not XInput has caught up
+        # (a slot that has not no longer fits the merged axis, and that
+        # report takes the split).
+        start = len(events_on(rig, MANUAL_CONTROLS))
+        pad.feed(report(left=255))
+        assert_events(input_of(rig, pad, start, 1), [axis(pad, 18, 0.0)])
+        pad.feed(report())
+        assert_events(input_of(rig, pad, start, 2),
+                      [axis(pad, 18, 0.0), axis(pad, 17, 0.0)])
     finally:
         pad.unplug()
 
