@@ -25,6 +25,7 @@ TEST(ShortestDoubleTest, PrintsTheShortestExactForm) {
   const DoubleCase cases[] = {
       {-1.0, "-1"},
       {0.0, "0"},
+      {-0.0, "0"},
       {1.0, "1"},
       {0.5, "0.5"},
       {0.2, "0.2"},

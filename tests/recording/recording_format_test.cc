@@ -136,6 +136,17 @@ TEST(RecordingFormatTest, DevicesAndPacketsWithoutXInputLeaveItOut) {
   }
 }
 
+// A record read and written again comes out as written the first time,
+// whatever form its numbers were read in (the recording fuzzer's check).
+TEST(RecordingFormatTest, EventValuesAreWrittenTheSameWayTwice) {
+  for (const char* value : {"-0.0", "-0", "0.0", "1.0", "-1", "0.5e0"}) {
+    const std::string line = std::string(R"({"type":"event","event":)") +
+                             R"({"axisId":1,"value":)" + value + "}}";
+    const std::string written = RecordLine(ReadOk(line));
+    EXPECT_EQ(RecordLine(ReadOk(written)), written) << line;
+  }
+}
+
 TEST(RecordingFormatTest, HeaderWithoutWineLeavesItOut) {
   const std::string line = HeaderLine(Header{"t", "Windows 11", ""});
   EXPECT_EQ(line.find("wine"), std::string::npos);

@@ -77,6 +77,10 @@ void AppendText(const ordered_json& value, std::string* out) {
 }  // namespace
 
 std::string ShortestDouble(double value) {
+  // Negative zero is written as 0: "-0" reads back as the integer 0, which
+  // would then be written as "0", so a line read and written again would
+  // not come out the same.
+  if (value == 0.0) value = 0.0;
   // Without a format argument to_chars picks the shortest text that reads
   // back exactly, and writes integral values without a fraction.
   char text[64];

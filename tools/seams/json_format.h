@@ -12,8 +12,8 @@
 namespace seams {
 
 // The shortest decimal form that reads back as exactly `value`; integral
-// values have no fraction ("-1", "0"). Not for infinities or NaN, which JSON
-// cannot hold.
+// values have no fraction ("-1", "0"), and negative zero is "0". Not for
+// infinities or NaN, which JSON cannot hold.
 std::string ShortestDouble(double value);
 
 // Appends `value` as JSON: null, booleans, both integer widths, doubles
