@@ -16,6 +16,22 @@ void Put16(std::vector<BYTE>& report, std::size_t offset, unsigned value) {
   report[offset + 1] = static_cast<BYTE>(value >> 8);
 }
 
+// The corpus device `name`'s capabilities, with nothing yet of where its
+// values lie in a report.
+bool ReadCorpusDevice(const std::string& corpus_dir, const char* name,
+                      ScriptedDevice* device, std::string* error) {
+  CorpusCaps caps;
+  if (!ReadCorpusCaps(corpus_dir + "/descriptors/" + name + ".caps.txt", &caps,
+                      error)) {
+    return false;
+  }
+  *device = ScriptedDevice();
+  device->value_caps = caps.value_caps;
+  device->button_caps = caps.button_caps;
+  device->max_usage_list_length = caps.max_usage_list_length;
+  return true;
+}
+
 }  // namespace
 
 DWORD ScriptedXInput::XInputGetState(DWORD user_index, XINPUT_STATE* state) {
@@ -53,20 +69,6 @@ std::vector<BYTE> XboxReport(const XboxState& state) {
         static_cast<BYTE>(1u << ((button - 1) % 8));
   }
   return report;
-}
-
-bool ReadCorpusDevice(const std::string& corpus_dir, const char* name,
-                      ScriptedDevice* device, std::string* error) {
-  CorpusCaps caps;
-  if (!ReadCorpusCaps(corpus_dir + "/descriptors/" + name + ".caps.txt", &caps,
-                      error)) {
-    return false;
-  }
-  *device = ScriptedDevice();
-  device->value_caps = caps.value_caps;
-  device->button_caps = caps.button_caps;
-  device->max_usage_list_length = caps.max_usage_list_length;
-  return true;
 }
 
 ScriptedDevice XInputCollection(const std::string& corpus_dir) {

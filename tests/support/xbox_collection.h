@@ -51,11 +51,6 @@ XINPUT_GAMEPAD XInputOf(const XboxState& state);
 // 0x8000 + (left - right) * 128, as Windows and Wine write it.
 std::vector<BYTE> XboxReport(const XboxState& state);
 
-// The corpus device `name`'s capabilities, with nothing yet of where its
-// values lie in a report. False, with the reason, when the corpus has none.
-bool ReadCorpusDevice(const std::string& corpus_dir, const char* name,
-                      ScriptedDevice* device, std::string* error);
-
 // The collection, laid out as XboxReport writes it. Without the corpus
 // there is no collection to test: the program stops with the reason.
 ScriptedDevice XInputCollection(const std::string& corpus_dir);
