@@ -184,6 +184,37 @@ TEST_F(ExtendedStreamTest, ThrottleAxesTakeTheirIdsAndRepeatsTakeGenericOnes) {
                           Axis(0, 20, -1.0), Axis(0, 33, 1.0)));
 }
 
+// Slider, Dial and Wheel declared as one usage range, after four buttons:
+// the parser numbers fields in the order they are declared, so the buttons
+// take data indices 0..3 and the range's fields 4..6, in usage order.
+// Report: [0] report ID 0, [1] buttons 1-4 in bits 0-3, [2] slider, [3]
+// dial, [4] wheel (8-bit 0..255).
+TEST_F(ExtendedStreamTest, EachFieldOfAUsageRangeIsReadByItsOwnDataIndex) {
+  ScriptedDevice device;
+  HIDP_VALUE_CAPS range = RangeCap(0x36, 0x38, 0, 255, 8);
+  range.Range.DataIndexMin = 4;
+  range.Range.DataIndexMax = 6;
+  device.value_caps = {range};
+  device.values = {{0x36, 2, 8, 0, 0x01, 0, 4},
+                   {0x37, 3, 8, 0, 0x01, 0, 5},
+                   {0x38, 4, 8, 0, 0x01, 0, 6}};
+  device.button_caps = 1;
+  device.max_usage_list_length = 4;
+  device.button_offset = 1;
+  device.button_slots = 4;
+  device.button_bits = true;
+  const HANDLE handle = AddDevice(device);
+  ASSERT_TRUE(SendReport(handle, {0, 0, 0, 128, 128}));
+  ASSERT_TRUE(dart.ListenExtended().success);
+  Events();
+  // One field at a time; the dial and the wheel are centred.
+  ASSERT_TRUE(SendReport(handle, {0, 0, 255, 128, 128}));
+  ASSERT_TRUE(SendReport(handle, {0, 0, 255, 255, 128}));
+  ASSERT_TRUE(SendReport(handle, {0, 0, 255, 255, 0}));
+  EXPECT_THAT(Events(), ElementsAre(Axis(0, 19, 1.0), Axis(0, 20, 1.0),
+                                    Axis(0, 21, -1.0)));
+}
+
 TEST_F(ExtendedStreamTest, TodaysStreamHasNoExtendedAxes) {
   const HANDLE throttle = AddThrottle();
   Events();

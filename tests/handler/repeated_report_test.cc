@@ -8,6 +8,7 @@
 
 #include "manual_controls/report_repeats.h"
 #include "tests/handler/gamepad_fixture.h"
+#include "tests/support/xbox_collection.h"
 
 namespace ostrel::test {
 namespace {
@@ -74,12 +75,37 @@ ScriptedDevice CounterPadWithButtonArray() {
   return pad;
 }
 
+// Two sliders, one usage, told apart by data index: [1] slider (data
+// index 0), [2] slider (data index 1). The parser, asked by usage, writes
+// only the first of them.
+ScriptedDevice TwoSliderPad() {
+  ScriptedDevice pad;
+  pad.input_report_length = 3;
+  pad.value_caps = {ValueCap(0x36, 0, 255, 8), ValueCap(0x36, 0, 255, 8)};
+  pad.value_caps[1].NotRange.DataIndex = 1;
+  pad.values = {{0x36, 1, 8}, {0x36, 2, 8, 0, 0x01, 0, /*data_index=*/1}};
+  return pad;
+}
+
+// The corpus's Xbox 360 XInput collection, whose hat is 1..8 in four bits
+// with 0 at rest; laid out as XboxReport writes it, with the lengths and
+// button capabilities that let the parser place every field.
+ScriptedDevice XboxPad() {
+  ScriptedDevice pad = XInputCollection(OSTREL_CORPUS_DIR);
+  pad.input_report_length = static_cast<USHORT>(XboxReport({}).size());
+  pad.button_caps_list = {ButtonRangeCap(1, 16)};
+  return pad;
+}
+
 struct RepeatCase {
   std::string name;
   ScriptedDevice (*pad)();
   std::vector<std::vector<BYTE>> reports;  // one packet each
   std::vector<Event> events;
-  int value_reads;
+  // The parser's value and data reads: the reports parsed, times the reads
+  // each takes.
+  int reads;
+  bool extended = false;  // the extended stream listens
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
@@ -89,12 +115,15 @@ class RepeatedReportTest : public GamepadHandlerTest,
 
 TEST_P(RepeatedReportTest, SendsWhatADecodeWouldSend) {
   const RepeatCase& c = GetParam();
+  if (c.extended) {
+    ASSERT_TRUE(dart.ListenExtended().success);
+  }
   const HANDLE device = AddDevice(c.pad());
 
   for (const auto& report : c.reports) SendReport(device, report);
 
   EXPECT_THAT(Events(), ElementsAreArray(c.events));
-  EXPECT_EQ(parser.value_reads(), c.value_reads);
+  EXPECT_EQ(parser.value_reads() + parser.data_reads(), c.reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 101, 0x0C, 0}},
                    {Axis(0, 0, Centred(101))},
                    3},
+        // Every bit of a field is compared, its top one too: 100 and 228
+        // differ in bit 7 alone.
+        RepeatCase{"the top bit of the axis is read",
+                   CounterPad,
+                   {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 228, 0x0C, 0}},
+                   {Axis(0, 0, Centred(228))},
+                   3},
+        // Rest (0) and up-left (8) differ in the hat nibble's top bit alone.
+        RepeatCase{"a hat of 1 to 8 from rest to up left",
+                   XboxPad,
+                   {XboxReport({}), XboxReport({}), XboxReport({0, 0, {}, 8})},
+                   {Down(0, 19), Down(0, 21)},
+                   3 * 6},
+        // Named by usage, only the first slider could be placed: the
+        // report is compared whole, and the second slider moving alone is
+        // seen.
+        RepeatCase{"two fields of one usage: whole reports compared",
+                   TwoSliderPad,
+                   {{0, 0, 0}, {0, 0, 0}, {0, 0, 255}},
+                   {Axis(0, 32, 1.0)},
+                   3,
+                   true},
         RepeatCase{"fields the parser cannot place: whole reports compared",
                    CounterPadWithoutButtonCaps,
                    {{1, 100, 0x04, 0}, {1, 100, 0x08, 0}, {1, 100, 0x0C, 0}},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manual_controls/mapping_database.h"
+#include "manual_controls/xinput_match.h"
 #include "platform/product_string_api.h"
 #include "platform/xinput_api.h"
 #include "tests/handler/identity_fixture.h"
@@ -25,6 +26,7 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -225,16 +227,118 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"IG_ but a stick on Rz", kXInputPath, false, false}),
     CaseName());
 
-TEST_F(XboxTriggersTest, ALateListenerHearsTheTriggersHeldAndTheirRelease) {
+// The triggers a listener that comes late hears as held, and as released
+// when the pad goes.
+struct LateListenerCase {
+  std::string name;
+  std::vector<std::vector<BYTE>> reports;  // before the listener comes
+  std::vector<Event> held;
+  std::vector<Event> released;
+};
+
+void PrintTo(const LateListenerCase& c, std::ostream* out) { *out << c.name; }
+
+class XboxTriggerLateListenerTest
+    : public XboxTriggersTest,
+      public ::testing::WithParamInterface<LateListenerCase> {};
+
+TEST_P(XboxTriggerLateListenerTest, HearsWhatIsHeldAndItsRelease) {
+  const LateListenerCase& c = GetParam();
   const HANDLE pad = AddPad(kXInputPath);
-  Send(pad, {});
-  ASSERT_TRUE(SendReport(pad, XboxReport({255, 0})));
+  for (const std::vector<BYTE>& report : c.reports) {
+    ASSERT_TRUE(SendReport(pad, report));
+  }
   Events();
   ASSERT_TRUE(dart.ListenExtended().success);
-  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 1.0)));
+  EXPECT_THAT(Events(), ElementsAreArray(c.held));
   handler->OnDeviceRemoved(pad);
-  EXPECT_THAT(Events(), ElementsAre(Axis(0, 17, 0.0)));
+  EXPECT_THAT(Events(), ElementsAreArray(c.released));
 }
+
+// A report cut short before Z: the sticks are read, Z is not.
+std::vector<BYTE> ReportWithoutZ() {
+  std::vector<BYTE> report = XboxReport({});
+  report.resize(9);
+  return report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XboxTriggerLateListenerTest,
+    ::testing::Values(
+        LateListenerCase{"the left trigger",
+                         {XboxReport({}), XboxReport({255, 0})},
+                         {Axis(0, 17, 1.0)},
+                         {Axis(0, 17, 0.0)}},
+        LateListenerCase{"the right trigger",
+                         {XboxReport({}), XboxReport({0, 51})},
+                         {Axis(0, 18, 0.2)},
+                         {Axis(0, 18, 0.0)}},
+        // Until a report carries Z nothing is known of the triggers; Z's
+        // raw 0 would read as the right trigger fully pressed.
+        LateListenerCase{
+            "no report has carried Z yet", {ReportWithoutZ()}, {}, {}}),
+    CaseName());
+
+// What raw input shows must agree with the slot for each button and D-pad
+// direction held: the triggers pressed alike, which the merged axis cannot
+// tell, come from XInput however long the control is held.
+struct HeldControlCase {
+  std::string name;
+  XboxState held;  // its triggers are set by the test
+};
+
+void PrintTo(const HeldControlCase& c, std::ostream* out) { *out << c.name; }
+
+class XboxTriggerHeldControlTest
+    : public XboxTriggersTest,
+      public ::testing::WithParamInterface<HeldControlCase> {};
+
+// The events of the two triggers' axes, without the held control's own.
+std::vector<Event> TriggerEvents(const std::vector<Event>& events) {
+  std::vector<Event> triggers;
+  for (const Event& event : events) {
+    if (event.method == "onAxisEvent" && (event.id == 17 || event.id == 18)) {
+      triggers.push_back(event);
+    }
+  }
+  return triggers;
+}
+
+TEST_P(XboxTriggerHeldControlTest, KeepsTheTriggersFromXInput) {
+  ASSERT_TRUE(dart.ListenExtended().success);
+  const HANDLE pad = AddPad(kXInputPath);
+  for (int i = 0; i < 3; ++i) Send(pad, {});
+  XboxState state = GetParam().held;
+  // Longer than a matched pad may disagree with its slot before the match
+  // is dropped.
+  const int reports = XInputMatcher::kMismatchesToDrop + 1;
+  std::vector<Event> expected;
+  for (int i = 0; i < reports; ++i) {
+    const int pressed = i % 2 == 0 ? 200 : 100;
+    state.left_trigger = state.right_trigger = pressed;
+    Send(pad, state);
+    expected.push_back(Axis(0, 17, pressed / 255.0));
+    expected.push_back(Axis(0, 18, pressed / 255.0));
+  }
+  EXPECT_THAT(TriggerEvents(Events()), ElementsAreArray(expected));
+}
+
+std::vector<HeldControlCase> HeldControlCases() {
+  std::vector<HeldControlCase> cases;
+  for (int button = 1; button <= 10; ++button) {
+    cases.push_back({"button " + std::to_string(button), {0, 0, {button}}});
+  }
+  const char* const directions[] = {"up",   "up right",  "right", "down right",
+                                    "down", "down left", "left",  "up left"};
+  for (int hat = 1; hat <= 8; ++hat) {
+    cases.push_back(
+        {std::string("hat ") + directions[hat - 1], {0, 0, {}, hat}});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XboxTriggerHeldControlTest,
+                         ::testing::ValuesIn(HeldControlCases()), CaseName());
 
 TEST_F(XboxTriggersTest, TheLayoutNamesEachTriggersOwnAxis) {
   MappingDatabase mappings;

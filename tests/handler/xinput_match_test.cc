@@ -82,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
              // With pad 0 in slot 1, pad 1 and slot 0 are the last pair.
              {1, Idle(), {Idle(), Holding(kB), kNone, kNone}, -1, false},
              {1, Idle(), {Idle(), Holding(kB), kNone, kNone}, 0, true}}},
+        // Two pads idle in their slots while only one of them is seen yet:
+        // either slot could be this pad's, and taking one could read the
+        // other pad's triggers.
+        MatchCase{"two free slots that both fit match neither",
+                  {{0, Idle(), {Idle(), kNone, Idle(), kNone}, -1, false},
+                   {0, Idle(), {Idle(), kNone, Idle(), kNone}, -1, false},
+                   {0, Idle(), {Idle(), kNone, Idle(), kNone}, -1, false}}},
         MatchCase{"another unmatched pad that fits the slot blocks the match",
                   {{1, Idle(), {Idle(), kNone, kNone, kNone}, -1, false},
                    {0, Idle(), {Idle(), kNone, kNone, kNone}, -1, false},

@@ -10,6 +10,10 @@ namespace {
 
 constexpr WORD kXInputButtonBits[10] = {0x1000, 0x2000, 0x4000, 0x8000, 0x0100,
                                         0x0200, 0x0020, 0x0010, 0x0040, 0x0080};
+// XInput's D-pad bits for hat values 1 (up) to 8 (up-left), clockwise.
+constexpr WORD kUp = 0x0001, kDown = 0x0002, kLeft = 0x0004, kRight = 0x0008;
+constexpr WORD kXInputDpad[8] = {kUp,   kUp | kRight,  kRight, kDown | kRight,
+                                 kDown, kDown | kLeft, kLeft,  kUp | kLeft};
 
 void Put16(std::vector<BYTE>& report, std::size_t offset, unsigned value) {
   report[offset] = static_cast<BYTE>(value & 0xFF);
@@ -50,6 +54,9 @@ XINPUT_GAMEPAD XInputOf(const XboxState& state) {
   for (int button : state.buttons) {
     gamepad.wButtons |= kXInputButtonBits[button - 1];
   }
+  if (state.hat >= 1 && state.hat <= 8) {
+    gamepad.wButtons |= kXInputDpad[state.hat - 1];
+  }
   gamepad.bLeftTrigger = static_cast<BYTE>(state.left_trigger);
   gamepad.bRightTrigger = static_cast<BYTE>(state.right_trigger);
   return gamepad;
@@ -64,6 +71,7 @@ std::vector<BYTE> XboxReport(const XboxState& state) {
   Put16(report, 9,
         static_cast<unsigned>(
             0x8000 + (state.left_trigger - state.right_trigger) * 128));
+  report[11] = static_cast<BYTE>(state.hat);
   for (int button : state.buttons) {
     report[12 + (button - 1) / 8] |=
         static_cast<BYTE>(1u << ((button - 1) % 8));

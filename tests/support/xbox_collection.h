@@ -37,10 +37,17 @@ class ScriptedXInput final : public XInputApi {
 // One state of the pad, on both sides: what its HID collection reports and
 // what XInput shows.
 struct XboxState {
-  XboxState(int left = 0, int right = 0, std::vector<int> held = {})
-      : left_trigger(left), right_trigger(right), buttons(std::move(held)) {}
+  XboxState(int left = 0, int right = 0, std::vector<int> held = {},
+            int hat_value = 0)
+      : left_trigger(left),
+        right_trigger(right),
+        buttons(std::move(held)),
+        hat(hat_value) {}
   int left_trigger, right_trigger;  // 0..255
   std::vector<int> buttons;         // HID buttons 1..10
+  // The D-pad as the collection's hat: 1 up, clockwise to 8 up-left; 0 at
+  // rest.
+  int hat;
 };
 
 XINPUT_GAMEPAD XInputOf(const XboxState& state);
