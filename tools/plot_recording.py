@@ -13,6 +13,12 @@ extended axes (19 to 23, the generic axes 32 to 47) and button events that
 carry their "button" number: those are told apart by it, since buttons
 above 16 all have key code -1.
 
+Where a device record carries the standard layout that the extended
+stream announced for the pad ("layout"), its controls are named by it
+(a DualShock 3's first D-pad button is "dpadUp", whatever its key code);
+the Android names of key codes label only devices without a layout, such
+as every device of a recording of today's stream.
+
 Events carry the handler's device id, not the recording's device number;
 an event belongs to the device of the packet or removal record before it,
 which is the record that caused it, and takes that record's time.
@@ -47,25 +53,73 @@ KEY_NAMES = {4: "back", 19: "D-pad up", 20: "D-pad down",
 CONSUMER_NAMES = {0x000C0223: "AC Home", 0x000C0224: "AC Back"}
 
 
-def axis_label(axis_id):
+class Layout:
+    """A device's standard layout, looked up from the event's side: which
+    control a button, a D-pad key or (half of) an axis is."""
+
+    def __init__(self, layout):
+        self.buttons = {}  # "button" number -> control
+        self.keys = {}     # key code of a D-pad key without "button"
+        self.name = layout.get("name")
+        self.source = layout.get("source")
+        self.axes = {}     # axis id -> {"" whole, "+" or "-" half: control}
+        for control, value in sorted(layout.items()):
+            if not isinstance(value, dict):
+                continue  # "name", "source"
+            if "axisId" in value:
+                self.axes.setdefault(value["axisId"], {})[
+                    value.get("half", "")] = control
+            elif "button" in value:
+                self.buttons[value["button"]] = control
+            elif "keyCode" in value:
+                self.keys[value["keyCode"]] = control
+
+    def axis(self, axis_id):
+        """The control(s) on the axis, as "leftX" or "leftTrigger + /
+        rightTrigger -"; None when the layout names none."""
+        halves = self.axes.get(axis_id)
+        if not halves:
+            return None
+        if "" in halves:
+            return halves[""]
+        return " / ".join(f"{halves[half]} {half}"
+                          for half in ("+", "-") if half in halves)
+
+    def key(self, code, button):
+        if button is None:
+            return self.keys.get(code)
+        return self.buttons.get(button)
+
+
+def axis_label(axis_id, layout=None):
     if axis_id in GENERIC_AXES:
         name = f"generic {axis_id - GENERIC_AXES.start + 1}"
     else:
         name = AXIS_NAMES.get(axis_id, "axis")
+    control = layout.axis(axis_id) if layout is not None else None
+    if control is not None:
+        return f"{axis_id}: {control} ({name})"
     return f"{axis_id}: {name}"
 
 
-def key_label(key):
-    """A bar's label; `key` is (key code, "button" or None)."""
+def key_label(key, layout=None):
+    """A bar's label; `key` is (key code, "button" or None). With the
+    device's layout, a key code is shown as a number only: its Android
+    name says what a button would be on some pad, not on this one."""
     code, button = key
+    control = layout.key(code, button) if layout is not None else None
     if button is None:
-        return f"{KEY_NAMES.get(code, 'key')} ({code})"
+        name = control if control is not None else (
+            "key" if layout is not None else KEY_NAMES.get(code, "key"))
+        return f"{name} ({code})"
     if button >> 16:
         name = CONSUMER_NAMES.get(
             button, f"page {button >> 16:#04x} usage {button & 0xFFFF:#06x}")
     else:
         name = f"button {button}"
-    if code in KEY_NAMES:
+    if control is not None:
+        name = f"{name}: {control}"
+    elif layout is None and code in KEY_NAMES:
         return f"{name}: {KEY_NAMES[code]} ({code})"
     # 200 to 203 are buttons 13 to 16 by their number alone; -1 has none.
     return name if code == -1 else f"{name} ({code})"
@@ -78,6 +132,8 @@ class Device:
         self.vendor = record.get("vendorId", 0)
         self.product_id = record.get("productId", 0)
         self.product = None
+        layout = record.get("layout")
+        self.layout = Layout(layout) if isinstance(layout, dict) else None
         self.axes = {}  # axis id -> ([seconds], [values])
         # (key code, "button" or None) -> [(down, up or None)]
         self.held = {}
@@ -86,9 +142,12 @@ class Device:
 
     def title(self):
         name = self.product or f"device {self.number}"
+        layout = ""
+        if self.layout is not None and isinstance(self.layout.name, str):
+            layout = f"layout \"{self.layout.name}\" ({self.layout.source}), "
         return (f"{name}  (vendor {self.vendor:04x}, product "
                 f"{self.product_id:04x}, recording device {self.number}, "
-                f"{self.stream} stream)")
+                f"{layout}{self.stream} stream)")
 
 
 class BadRecording(Exception):
@@ -175,7 +234,7 @@ def plot(devices, out):
             # A value holds until the next event: a step line, drawn on to
             # the device's last record.
             axes_plot.step(times + [end], values + values[-1:], where="post",
-                           label=axis_label(axis_id))
+                           label=axis_label(axis_id, device.layout))
         axes_plot.set_ylim(-1.08, 1.08)
         axes_plot.set_ylabel("axis value")
         axes_plot.grid(alpha=0.3)
@@ -200,12 +259,15 @@ def plot(devices, out):
             bars = [(down, max(width, (end - (device.first or 0)) / 500 or
                                0.001))
                     for down, width in bars]
-            dpad = code[1] is None and 19 <= code[0] <= 22
+            control = (device.layout.key(*code)
+                       if device.layout is not None else None)
+            dpad = (control.startswith("dpad") if control is not None else
+                    code[1] is None and 19 <= code[0] <= 22)
             colour = "tab:orange" if dpad else "tab:blue"
             keys_plot.broken_barh(bars, (row - 0.4, 0.8), color=colour)
         keys_plot.set_yticks(range(len(codes)))
         keys_plot.set_yticklabels(
-            [key_label(code) for code in codes], fontsize=8)
+            [key_label(code, device.layout) for code in codes], fontsize=8)
         keys_plot.set_ylim(-0.6, max(len(codes), 1) - 0.4)
         start = device.first if device.first is not None else 0.0
         span = max(end - start, 0.01)

@@ -37,12 +37,14 @@ import rig_paths  # before the rig's modules
 import hid_layout
 from controller_rig import (GENERIC_DESKTOP, Rig, add_program_arguments,
                             start_program)
-from dart_side import DartSide, WM_CLOSE
+from dart_side import MANUAL_CONTROLS, DartSide, WM_CLOSE
 from recorder_process import (RecorderUnderTerminal, events_of,
                               wait_recorded)
 from vhid_fixture import VhidSession
 
 INSTANCE = 9200
+DEVICES = "com.kestrovan.ostrel/manual_controls_devices"
+EXTENDED = {"extended": True}
 # What a DualShock 3 gives as its USB product string.
 DS3_PRODUCT = "PLAYSTATION(R)3 Controller"
 PLOT_SCRIPT = os.path.join(os.path.dirname(rig_paths.TESTS), "tools",
@@ -57,13 +59,15 @@ STICK_USAGES = (0x30, 0x31, 0x32, 0x35)
 STICK_TURN_S = 2.0
 # The scripted play is built at the pad's own report rate over USB.
 DS3_REPORT_MS = 10
-# The DualShock 3 reports its D-pad as four buttons, not as a hat, and the
-# handler maps button usages by number: the D-pad comes out as keys 102 to
-# 105. Its face buttons (usages 13 to 16) and PS button (17) lie beyond the
-# handler's key table and send nothing, so they are not pressed here.
+# The DualShock 3 reports its D-pad as four buttons, not as a hat. The demo
+# listens to the extended stream, as the recorder records it: every button
+# comes with its number, and the devices channel gives the pad's standard
+# layout, by which the plot names each control (button 5 is dpadUp).
 DS3_PRESSES = [  # (the pad's label, button usage)
     ("D-pad up", 5), ("D-pad right", 6), ("D-pad down", 7),
-    ("D-pad left", 8), ("L1", 11), ("R1", 12), ("select", 1), ("start", 4)]
+    ("D-pad left", 8), ("L1", 11), ("R1", 12), ("triangle", 13),
+    ("circle", 14), ("cross", 15), ("square", 16), ("select", 1),
+    ("start", 4), ("PS", 17)]
 PRESS_S = 0.3
 RELEASED_S = 0.1
 
@@ -160,7 +164,7 @@ def play_scripted(vhid, pad, rest_report, interval_ms):
 def start_recorder(args):
     os.makedirs(os.path.dirname(args.recording) or ".", exist_ok=True)
     recorder = RecorderUnderTerminal(args.record_exe, args.recording,
-                                     "--force")
+                                     "--force", "--extended")
     recorder.wait_output("Ctrl+C stops")
     say(f"recording in the background to {args.recording}")
     return recorder
@@ -202,7 +206,9 @@ def main():
         recorder = None
         try:
             rig = Rig(dart_side, program, vhid, args.corpus, args.foreground)
-            rig.listen()
+            for channel in (MANUAL_CONTROLS, DEVICES):
+                assert dart_side.call(channel, "listen",
+                                      EXTENDED) == b"\x00\x00"
             rig.ensure_foreground()
             if args.record_exe:
                 recorder = start_recorder(args)

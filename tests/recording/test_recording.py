@@ -364,8 +364,12 @@ def test_plot_draws_every_pad(tools, recorded_pads, tmp_path):
     module_source.loader.exec_module(plot_script)
     # Each pad's title leads with its product string, or its recording
     # number when it has none, beside its ids.
-    titles = [device.title() for device in plot_script.read(str(path))]
+    devices = plot_script.read(str(path))
+    titles = [device.title() for device in devices]
     assert len(titles) == len(PAD_NAMES), titles
+    # Today's stream announces no layouts: the controls keep the Android
+    # names of their key codes, as in recordings made before layouts were.
+    assert [device.layout for device in devices] == [None] * len(devices)
     for number, name in enumerate(PAD_NAMES):
         vid, pid = DEVICES[name]
         lead = PAD_NAMES[name] or f"device {number}"
@@ -579,6 +583,17 @@ def test_extended_recording_holds_the_extended_events(extended_recording):
     lines = recorded_lines(path)
     assert lines[0]["stream"] == "extended"
     assert recorded_by_pad(lines) == expected
+    # The extended devices channel gave the DualShock 3 its built-in layout,
+    # and the throttle, which no mapping knows, none.
+    layouts = {(line["vendorId"], line["productId"]): line.get("layout")
+               for line in lines if line.get("type") == "device"}
+    assert layouts[THROTTLE[1:]] is None
+    ds3_layout = layouts[DEVICES["ds3_usb"]]
+    assert (ds3_layout["name"], ds3_layout["source"]) == ("PS3 Controller",
+                                                          "builtin")
+    # Sony's numbering: button 5 is the D-pad's up, 15 the cross (bottom).
+    assert ds3_layout["dpadUp"]["button"] == 5
+    assert ds3_layout["a"]["button"] == 15
 
 
 def test_extended_recording_replays_in_its_stream(tools, extended_recording):
@@ -630,14 +645,23 @@ def test_plot_labels_the_extended_axes_and_buttons(tools, extended_recording,
     throttle = devices[THROTTLE[1:]]
     ds3 = devices[DEVICES["ds3_usb"]]
     assert throttle.title().endswith(", extended stream)"), throttle.title()
-    assert [plot_script.axis_label(a) for a in sorted(throttle.axes)] == [
+    assert 'layout "PS3 Controller" (builtin), extended stream)' in (
+        ds3.title()), ds3.title()
+    assert [plot_script.axis_label(a, throttle.layout)
+            for a in sorted(throttle.axes)] == [
         "20: rudder", "32: generic 1", "33: generic 2"]
-    assert [plot_script.key_label(k) for k in throttle.held] == ["button 24"]
-    # Buttons 17 and 18 both have key code -1: their numbers keep them
-    # apart.
-    assert sorted(plot_script.key_label(k) for k in ds3.held) == sorted([
-        "button 1: A (96)", "button 13 (200)", "button 14 (201)",
-        "button 15 (202)", "button 16 (203)", "button 17", "button 18"])
+    assert [plot_script.key_label(k, throttle.layout)
+            for k in throttle.held] == ["button 24"]
+    # The DualShock 3's controls by its layout (Sony's numbering: 1 select,
+    # 13 to 16 triangle, circle, cross, square, 17 PS), not by the Android
+    # names of their key codes (button 1's 96 is "A"); button 18, which the
+    # layout lacks, by its number. Buttons 17 and 18 both have key code -1:
+    # their numbers keep them apart.
+    assert sorted(plot_script.key_label(k, ds3.layout)
+                  for k in ds3.held) == sorted([
+        "button 1: back (96)", "button 13: y (200)", "button 14: b (201)",
+        "button 15: a (202)", "button 16: x (203)", "button 17: guide",
+        "button 18"])
     png = tmp_path / "extended.png"
     done = subprocess.run(["/usr/bin/python3", tools.plot, str(path),
                            str(png)], capture_output=True, text=True,

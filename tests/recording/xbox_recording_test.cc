@@ -129,6 +129,22 @@ TEST(XboxRecordingTest, HoldsWhatXInputSaidAndReplaysItExactly) {
   const std::vector<json> records = Records(text);
   ASSERT_EQ(records.front()["type"], "device");
   EXPECT_EQ(records.front()["xinputCollection"], true);
+  // The standard layout that the extended devices channel announced, kept
+  // for the plot: the built-in XInput entry, A as button 1, and the
+  // triggers whole on 17 and 18, as the extended stream carries them apart.
+  const json& layout = records.front()["layout"];
+  EXPECT_EQ(layout["name"], "Xbox 360 Controller");
+  EXPECT_EQ(layout["source"], "builtin");
+  EXPECT_EQ(layout["a"]["button"], 1);
+  EXPECT_EQ(layout["leftTrigger"], json({{"axisId", 17}, {"rest", 0}}));
+  EXPECT_EQ(layout["rightTrigger"], json({{"axisId", 18}, {"rest", 0}}));
+  // The replay reads the layout and writes the line back as it was.
+  const std::string device_line = recording::SplitLines(text).lines[1];
+  recording::Record device_record;
+  std::string error;
+  ASSERT_TRUE(recording::ReadRecord(device_line, &device_record, &error))
+      << error;
+  EXPECT_EQ(recording::RecordLine(device_record), device_line);
   int answered = 0;
   int empty_slots = 0;
   for (const json& record : records) {

@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "manual_controls/mapping_database.h"
+#include "manual_controls/mapping_files.h"
 #include "platform/hid_parser_api.h"
+#include "platform/mapping_file_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
 #include "platform/xinput_api.h"
@@ -355,6 +358,11 @@ int Record(const Options& options) {
       },
       [&file](const std::string& line) { file.AppendLine(line); },
       [] { return Microseconds(Now() - g_session.start); }, options.stream);
+  // The mapping files the app reads, as this program finds them, so that an
+  // extended recording names each known pad's controls as the app would.
+  MappingDatabase mappings;
+  LoadMappings(DefaultMappingFileApi(), mappings);
+  recorder.UseMappings(mappings);
   g_session.file = &file;
   g_session.recorder = &recorder;
   switch (recorder.Start(g_window, &error)) {

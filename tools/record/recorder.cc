@@ -44,16 +44,22 @@ Recorder::Recorder(Seams seams, ReadParser read_parser,
   });
   handler_.emplace(raw_input_, seams.hid_parser, seams.product_strings,
                    xinput_);
+  handler_->UseMappings(&builtin_mappings_);
+}
+
+void Recorder::UseMappings(const MappingDatabase& mappings) {
+  handler_->UseMappings(&mappings);
 }
 
 Recorder::StartResult Recorder::Start(HWND window, std::string* error) {
   handler_->Initialize(&messenger_, window);
   if (!raw_input_.registered()) return StartResult::kNoRawInput;
-  // The devices channel stays on today's stream: of its events the
-  // recorder reads only what both streams carry.
-  if (!messenger_.Listen(kInputChannel, stream_ == recording::Stream::kExtended,
-                         error) ||
-      !messenger_.CallMethod(kDevicesChannel, "listen", error)) {
+  // Both channels in the recording's stream: the extended one's
+  // "onDeviceAdded" carries the pad's standard layout, which the device
+  // record keeps.
+  const bool extended = stream_ == recording::Stream::kExtended;
+  if (!messenger_.Listen(kInputChannel, extended, error) ||
+      !messenger_.Listen(kDevicesChannel, extended, error)) {
     return StartResult::kNoStream;
   }
   return StartResult::kOk;
@@ -165,12 +171,16 @@ void Recorder::OnXInputCall(DWORD user_index, DWORD result,
 }
 
 void Recorder::OnDevicesEvent(const std::string& event) {
-  const nlohmann::json message = nlohmann::json::parse(event, nullptr, false);
+  const nlohmann::ordered_json message =
+      nlohmann::ordered_json::parse(event, nullptr, false);
   if (!message.is_object()) return;
   const std::string method = message.value("method", "");
   const std::int32_t device_id = message.value("deviceId", -1);
   if (method == "onDeviceAdded") {
-    OnDeviceAdded(device_id);
+    const auto layout = message.find("layout");
+    OnDeviceAdded(device_id, layout != message.end() && layout->is_object()
+                                 ? *layout
+                                 : nlohmann::ordered_json());
   } else if (method == "onDeviceNamed") {
     const Recorded* device = FindId(device_id);
     if (device != nullptr) {
@@ -186,7 +196,8 @@ void Recorder::OnDevicesEvent(const std::string& event) {
   }
 }
 
-void Recorder::OnDeviceAdded(std::int32_t device_id) {
+void Recorder::OnDeviceAdded(std::int32_t device_id,
+                             nlohmann::ordered_json layout) {
   // The handler announces a device while it discovers it, which it does for
   // the packet it has just fetched; its record is in place by then.
   GamepadDevice* device = handler_->LookupDevice(fetched_device_);
@@ -206,6 +217,7 @@ void Recorder::OnDeviceAdded(std::int32_t device_id) {
   record.preparsed_data = device->preparsed_data;
   record.reading = read_parser_(record.preparsed_data);
   record.xinput_collection = IsXInputCollectionPath(device->interface_path);
+  record.layout = std::move(layout);
   write_line_(recording::DeviceLine(record));
   recorded_.push_back({device->handle, device_id, record.device});
 }

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "manual_controls/gamepad_handler.h"
+#include "manual_controls/mapping_database.h"
 #include "platform/hid_parser_api.h"
 #include "platform/product_string_api.h"
 #include "platform/raw_input_api.h"
@@ -62,6 +64,11 @@ class Recorder {
   // the recorder's stream. kNoRawInput right after
   // the registration failed, so that the system's last error is still its.
   StartResult Start(HWND window, std::string* error);
+
+  // The mappings whose standard layouts the extended devices channel
+  // announces, and an extended recording keeps; the built-in table until
+  // this is called. Before Start; `mappings` must outlive the recorder.
+  void UseMappings(const MappingDatabase& mappings);
 
   // One WM_INPUT packet.
   void OnRawInput(HRAWINPUT input);
@@ -107,7 +114,9 @@ class Recorder {
   void OnInputEvent(const std::string& event);
   void OnXInputCall(DWORD user_index, DWORD result, const XINPUT_STATE& state);
   void OnDevicesEvent(const std::string& event);
-  void OnDeviceAdded(std::int32_t device_id);
+  // `layout` is the pad's standard layout as the devices channel sent it,
+  // or null.
+  void OnDeviceAdded(std::int32_t device_id, nlohmann::ordered_json layout);
   // Writes the pending packet's record once its device is recorded.
   void WritePending();
   const Recorded* FindHandle(HANDLE handle) const;
@@ -133,7 +142,8 @@ class Recorder {
   HANDLE fetched_device_ = nullptr;
   std::optional<RID_DEVICE_INFO> fetched_info_;
 
-  // The handler is declared after the three it uses, so that it goes first.
+  // The handler is declared after what it uses, so that it goes first.
+  const MappingDatabase builtin_mappings_;
   seams::RecordingRawInput raw_input_;
   seams::RecordingXInput xinput_;
   seams::PrintingMessenger messenger_;

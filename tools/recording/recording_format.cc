@@ -350,6 +350,7 @@ std::string DeviceLine(const DeviceRecord& record) {
                {"valueCaps", CapsListJson(record.reading.value_caps)},
                {"buttonCaps", CapsListJson(record.reading.button_caps)}};
   if (record.xinput_collection) line["xinputCollection"] = true;
+  if (!record.layout.is_null()) line["layout"] = record.layout;
   return Compact(line);
 }
 
@@ -476,6 +477,9 @@ bool ReadRecord(const std::string& line, Record* record, std::string* error) {
     const Json* collection = fields.Optional(
         "xinputCollection", Json::value_t::boolean, "true or false");
     device.xinput_collection = collection != nullptr && collection->get<bool>();
+    const Json* layout =
+        fields.Optional("layout", Json::value_t::object, "an object");
+    if (layout != nullptr) device.layout = *layout;
   } else if (type == "product") {
     record->kind = Record::Kind::kProduct;
     record->product.device = fields.U32("device");

@@ -5,16 +5,17 @@
 //   {"format":"ostrel-controller-recording","version":1,"start":...,"os":...,
 //    "stream":"extended"}
 //   {"type":"device","device":0,"vendorId":...,"preparsedData":"hex",...,
-//    "xinputCollection":true}
+//    "xinputCollection":true,"layout":{...}}
 //   {"type":"product","device":0,"product":"..."}
 //   {"type":"packet","us":...,"device":0,"sizeHid":49,"count":1,
 //    "reports":"hex","xinput":[{"slot":0,"result":0,"packet":7,...}]}
 //   {"type":"event","event":{...the event map, as the replay prints it...}}
 //   {"type":"removal","us":...,"device":0}
 //
-// "xinputCollection" and "xinput" are written only where they say
+// "xinputCollection", "layout" and "xinput" are written only where they say
 // something: a device whose interface path names an Xbox pad's XInput
-// collection, and a packet during which the handler asked XInput.
+// collection, a device that the extended stream gave a standard layout, and
+// a packet during which the handler asked XInput.
 //
 // The writer and the reader live together so that each field's name and
 // range is stated once.
@@ -89,6 +90,10 @@ struct DeviceRecord {
   // The interface path names an Xbox pad's XInput collection ("&IG_"). The
   // path itself is not recorded: a Bluetooth pad's holds its address.
   bool xinput_collection = false;
+  // The standard layout that "onDeviceAdded" of the extended stream carried
+  // (control name -> the event that carries it), kept as the channel sent
+  // it so that a plot can name each control; null when there was none.
+  nlohmann::ordered_json layout;
 };
 
 struct ProductRecord {
