@@ -96,6 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Linux",
                     std::string(kDualShock4Guid) + ",Pad,a:b0,platform:Linux,",
                     LineOutcome::kOtherPlatform, 0, 0},
+        // Only the field whose key is exactly "platform" names the
+        // platform, the last such field if there are several.
+        OutcomeCase{"KeyEndingInPlatform",
+                    std::string(kDualShock4Guid) + ",Pad,a:b0,xplatform:Linux,",
+                    LineOutcome::kMapping, 0x054C, 0x05C4},
+        OutcomeCase{"KeyStartingWithPlatform",
+                    std::string(kDualShock4Guid) + ",Pad,a:b0,platforms:Linux,",
+                    LineOutcome::kMapping, 0x054C, 0x05C4},
+        OutcomeCase{
+            "PlatformInAValue",
+            std::string(kDualShock4Guid) + ",Pad,a:b0,hint:platform:Linux,",
+            LineOutcome::kMapping, 0x054C, 0x05C4},
+        OutcomeCase{"PlatformAsTheName",
+                    std::string(kDualShock4Guid) + ",platform:Linux,a:b0,",
+                    LineOutcome::kMapping, 0x054C, 0x05C4},
+        OutcomeCase{"WindowsBeforeAKeyEndingInPlatform",
+                    std::string(kDualShock4Guid) +
+                        ",Pad,a:b0,platform:Windows,xplatform:Linux,",
+                    LineOutcome::kMapping, 0x054C, 0x05C4},
+        OutcomeCase{"LinuxBeforeAKeyEndingInPlatform",
+                    std::string(kDualShock4Guid) +
+                        ",Pad,a:b0,platform:Linux,xplatform:Windows,",
+                    LineOutcome::kOtherPlatform, 0, 0},
+        OutcomeCase{"LastPlatformCounts",
+                    std::string(kDualShock4Guid) +
+                        ",Pad,a:b0,platform:Windows,platform:Linux,",
+                    LineOutcome::kOtherPlatform, 0, 0},
+        OutcomeCase{
+            "BlanksAroundTheKey",
+            std::string(kDualShock4Guid) + ",Pad,a:b0, platform :Linux,",
+            LineOutcome::kOtherPlatform, 0, 0},
         // Another platform's line is not read further.
         OutcomeCase{"MalformedMacLine", "nonsense,Pad,a:zz,platform:Mac OS X,",
                     LineOutcome::kOtherPlatform, 0, 0},
