@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/fault.h"
+#include "fuzz/mapping_pad.h"
 #include "manual_controls/mapping_database.h"
 #include "manual_controls/mapping_line.h"
 #include "manual_controls/standard_layout.h"
@@ -23,57 +24,10 @@
 namespace {
 
 using flutter::EncodableMap;
-using flutter::EncodableValue;
+using ostrel::fuzz::CheckLayout;
+using ostrel::fuzz::CheckReason;
+using ostrel::fuzz::EveryInputPad;
 using ostrel::fuzz::Require;
-
-// A pad with X, Y, Z, Rx, Ry, Rz, a slider, a Simulation-page brake, 16
-// buttons, AC Home and a hat: every kind of input a line can name.
-LayoutDevice Pad(const MappingDevice& ids) {
-  LayoutDevice device;
-  device.vendor = ids.vendor;
-  device.product = ids.product;
-  device.interface_path = u"\\\\?\\HID#VID_045E&PID_028E&IG_00#0";
-  const Centring mid = Centring::kMidpoint;
-  const Centring first = Centring::kFirstSampleDecides;
-  device.axes = {{1, 0x31, 1, mid},    {1, 0x30, 0, mid},
-                 {1, 0x35, 18, first}, {1, 0x32, 17, first},
-                 {1, 0x33, 11, mid},   {1, 0x34, 12, mid},
-                 {1, 0x36, 19, first}, {2, 0xC5, 23, first}};
-  for (USAGE usage = 1; usage <= 16; ++usage) {
-    device.buttons.push_back({9, usage, usage, -1});
-  }
-  device.buttons.push_back({0x0C, 0x223, 0x000C0223, 110});
-  device.has_hat = true;
-  return device;
-}
-
-bool Has(const EncodableMap& map, const char* key) {
-  return map.count(EncodableValue(key)) != 0;
-}
-
-void CheckLayout(const EncodableMap& layout) {
-  Require(Has(layout, "name") && Has(layout, "source"),
-          "a layout without its name or source");
-  for (const auto& [key, value] : layout) {
-    const auto* event = std::get_if<EncodableMap>(&value);
-    if (event == nullptr) continue;
-    if (Has(*event, "axisId")) {
-      const int32_t rest = std::get<int32_t>(event->at(EncodableValue("rest")));
-      Require(rest >= -1 && rest <= 1, "a rest outside -1..1");
-      Require(!Has(*event, "button") && !Has(*event, "keyCode"),
-              "an axis that is also a button");
-    } else {
-      Require(Has(*event, "keyCode"), "a control without its event");
-    }
-  }
-}
-
-void CheckReason(const std::string& reason) {
-  Require(!reason.empty() && reason.size() < 160, "a reason too long or empty");
-  for (const char c : reason) {
-    Require(c >= 0x20 && c < 0x7F, "an unprintable reason");
-  }
-}
 
 }  // namespace
 
@@ -96,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     switch (parsed.outcome) {
       case LineOutcome::kMapping:
         ++expected.used;
-        layouts.emplace_back(parsed.device,
-                             StandardLayout(database, Pad(parsed.device)));
+        layouts.emplace_back(
+            parsed.device,
+            StandardLayout(database, EveryInputPad(parsed.device)));
         Require(layouts.back().second.has_value(),
                 "a device a line names has no layout");
         CheckLayout(*layouts.back().second);
@@ -136,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               summary.first_bad_reason == expected.first_bad_reason,
           "the first bad line is not the first line that is bad");
   for (const auto& [device, layout] : layouts) {
-    Require(StandardLayout(database, Pad(device)) == layout,
+    Require(StandardLayout(database, EveryInputPad(device)) == layout,
             "a layout changed once the file was read in full");
   }
   return 0;

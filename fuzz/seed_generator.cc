@@ -6,6 +6,8 @@
 //   OUT/codec    event maps, method calls and envelopes of every value type
 //   OUT/mapping  the corpus's published mapping lines, one file each, and
 //                the whole file
+//   OUT/mapping_line  the same lines, and lines of every kind of value, of
+//                the GUIDs that are not ours and of the ways a line is bad
 //
 //   ostrel_fuzz_seeds CORPUS_DIR OUT_DIR
 //
@@ -25,6 +27,7 @@
 
 #include "fuzz/corpus_device.h"
 #include "fuzz/packet_script.h"
+#include "manual_controls/mapping_line.h"
 
 namespace {
 
@@ -293,9 +296,46 @@ bool WriteCodecSeeds(SeedWriter& seeds) {
 
 }  // namespace
 
-// Each mapping line of mappings/sdl_windows_lines.txt alone, and the file
-// with its comments as a mapping file.
-bool WriteMappingSeeds(const std::string& corpus, SeedWriter& writer) {
+// Lines that reach each part of the format: every kind of value, halves
+// and turned axes, other hats and diagonals, the GUIDs that name no device
+// of ours, the platform field, and the ways a line is bad.
+constexpr const char* kMappingLineSeeds[] = {
+    "030000004c050000c405000000000000,Every Kind,a:b0,b:b1,x:b2,y:b3,"
+    "leftshoulder:b4,rightshoulder:b5,lefttrigger:a2,righttrigger:a5,"
+    "back:b8,start:b9,leftstick:b10,rightstick:b11,dpup:h0.1,dpdown:h0.4,"
+    "dpleft:h0.8,dpright:h0.2,guide:uc.223,leftx:a0,lefty:a1,rightx:a3,"
+    "righty:a4,platform:Windows,",
+    "030000004c050000c405000000000000,Halves,lefttrigger:+a2,"
+    "righttrigger:-a2~,dpup:-a1,dpdown:+a1~,+leftx:a0,-leftx:a6,rightx:a3~,"
+    "a:b15,b:b16,platform:Windows,",
+    "030000005e040000e002000000000000,Usages,lefttrigger:u2.c5,"
+    "righttrigger:u1.36~,back:u9.7,guide:uC.223,leftx:u1.30~,start:u1.99,"
+    "x:-u2.c5,platform:Windows,",
+    "030000005e040000e002000000000000,Hats,dpup:h1.1,dpdown:h2.4,"
+    "dpleft:h0.3,dpright:h0.12,a:h0.8,platform:Windows,",
+    "4c05c405000000000000504944564944,Old Form,a:b1,dpup:h0.1,"
+    "platform:Windows,",
+    "xinput,XInput Controller,a:b0,b:b1,lefttrigger:a2,righttrigger:a5,"
+    "platform:Windows,",
+    "Default,*,a:b0,b:b1,",
+    "030000004c050000c405000000006800,HIDAPI,a:b0,platform:Windows,",
+    "03000000000000000000000000000000,No Ids,a:b0,platform:Windows,",
+    "030000004c050000c405000000000000,Not a Platform,a:b0,xplatform:Linux,",
+    "030000004c050000c405000000000000,Blanks, a : b0 , platform : Linux ,",
+    "030000004c050000c405000000000000,Two Platforms,a:b0,platform:Linux,"
+    "platform:Windows,",
+    "030000004c050000c405000000000000,Bad,a:bx,platform:Windows,",
+    "030000004c050000c405000000000000,No Colon,a:b0,leftx,platform:Windows,",
+    "0300000g4c050000c405000000000000,Not Hex,a:b0,platform:Windows,",
+    "030000004c050000c405000000000000",
+    "# a comment",
+};
+
+// Each mapping line of mappings/sdl_windows_lines.txt alone (to both
+// folders), the file with its comments as a mapping file, and the lines
+// above.
+bool WriteMappingSeeds(const std::string& corpus, SeedWriter& files,
+                       SeedWriter& lines) {
   const std::string path = corpus + "/mappings/sdl_windows_lines.txt";
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -308,10 +348,20 @@ bool WriteMappingSeeds(const std::string& corpus, SeedWriter& writer) {
   while (std::getline(in, line)) {
     text += line + "\n";
     if (line.empty() || line[0] == '#') continue;
-    writer.Write("line" + std::to_string(++count),
-                 Bytes(line.begin(), line.end()));
+    const std::string name = "line" + std::to_string(++count);
+    files.Write(name, Bytes(line.begin(), line.end()));
+    lines.Write(name, Bytes(line.begin(), line.end()));
   }
-  return writer.Write("file", Bytes(text.begin(), text.end()));
+  count = 0;
+  for (const std::string seed : kMappingLineSeeds) {
+    lines.Write("kind" + std::to_string(++count),
+                Bytes(seed.begin(), seed.end()));
+  }
+  // Just longer than a line may be.
+  const std::string too_long = std::string(kMappingLineSeeds[0]) +
+                               std::string(kMaxMappingLineBytes, ' ');
+  lines.Write("too_long", Bytes(too_long.begin(), too_long.end()));
+  return files.Write("file", Bytes(text.begin(), text.end())) && lines.ok();
 }
 
 int main(int argc, char** argv) {
@@ -329,7 +379,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code error;
-  for (const char* name : {"packet", "channel", "codec", "mapping"}) {
+  for (const char* name :
+       {"packet", "channel", "codec", "mapping", "mapping_line"}) {
     fs::remove_all(out / name, error);
     fs::create_directories(out / name, error);
     if (error) {
@@ -342,8 +393,9 @@ int main(int argc, char** argv) {
   SeedWriter channel(out / "channel");
   SeedWriter codec(out / "codec");
   SeedWriter mapping(out / "mapping");
+  SeedWriter mapping_line(out / "mapping_line");
   const bool ok = WritePacketSeeds(corpus, packet) &&
                   WriteChannelSeeds(channel) && WriteCodecSeeds(codec) &&
-                  WriteMappingSeeds(corpus, mapping);
+                  WriteMappingSeeds(corpus, mapping, mapping_line);
   return ok ? 0 : 1;
 }

@@ -131,11 +131,36 @@ uint16_t Little16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+// The words SDL takes in place of a GUID, compared without case as SDL
+// does: "xinput" for every pad of its XInput driver, "default" for any
+// joystick that has no mapping of its own, and, in older SDL 2 releases,
+// "emscripten" for every browser game pad. None names a vendor and product
+// (the community file carries an "xinput" line).
+constexpr std::string_view kGuidWords[] = {"xinput", "default", "emscripten"};
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsGuidWord(std::string_view text) {
+  for (const std::string_view word : kGuidWords) {
+    if (text.size() != word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < word.size(); ++i) {
+      same = AsciiLower(text[i]) == word[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 // SDL's joystick GUID, 16 bytes written as 32 hexadecimal digits: bus,
 // CRC16 of the name, vendor, 0, product, 0, version (each 16 bits, little
 // endian), then the driver's signature byte and a byte of its own.
 LineOutcome ReadGuid(std::string_view text, MappingDevice* device) {
-  if (text.size() != kGuidHexDigits) return LineOutcome::kBad;
+  if (text.size() != kGuidHexDigits) {
+    return IsGuidWord(text) ? LineOutcome::kOtherDriver : LineOutcome::kBad;
+  }
   // The digits' check after all of them: one branch for the 32.
   uint8_t bytes[kGuidBytes];
   uint8_t any = 0;

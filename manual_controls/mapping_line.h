@@ -63,8 +63,9 @@ enum class LineOutcome : uint8_t {
   kMapping,
   kBlankOrComment,
   kOtherPlatform,
-  // A GUID of another SDL joystick driver (its driver byte set) or of a
-  // device without vendor and product ids: other index rules, other ids.
+  // A GUID of another SDL joystick driver (its driver byte set), of a
+  // device without vendor and product ids, or one of the words SDL takes
+  // in place of a GUID ("xinput", "default"): other index rules, other ids.
   kOtherDriver,
   kBad,
 };

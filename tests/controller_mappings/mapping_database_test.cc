@@ -157,11 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstBadCase{"BadValueFirst",
                                    Line(kDs4, "Good", "a:b1") +
                                        Line(kDs4, "Bad", "a:bx") +
-                                       Line("xinput", "Bad", "a:b1"),
+                                       Line("030000004c05", "Bad", "a:b1"),
                                    2, "bad value"},
                       FirstBadCase{"BadGuidFirst",
                                    Line(kDs4, "Good", "a:b1") +
-                                       Line("xinput", "Bad", "a:b1") +
+                                       Line("030000004c05", "Bad", "a:b1") +
                                        Line(kDs4, "Bad", "a:bx"),
                                    2, "not 32 hexadecimal"},
                       FirstBadCase{"NoMappingFirst",

@@ -109,6 +109,25 @@ TEST(MappingFilesTest, TheStartUpLineCountsEachFile) {
   EXPECT_EQ(LayoutName(loaded.database), "Good");
 }
 
+// The community file carries a line for every XInput pad under the word
+// "xinput" instead of a GUID; SDL also takes "default". Such lines are
+// another driver's, not bad ones, so the start-up line names no bad line.
+TEST(MappingFilesTest, TheWordsSdlTakesForAGuidAreAnotherDriversLines) {
+  MemoryMappingFiles files;
+  files.Add("OSTREL_GAMECONTROLLERDB",
+            Ds4Line("Pad", "b1") +
+                "xinput,XInput Controller,a:b0,b:b1,back:b6,dpdown:h0.4,"
+                "lefttrigger:a2,righttrigger:a5,platform:Windows,\n"
+                "Default,*,a:b0,b:b1,\n");
+  const Loaded loaded(files);
+  EXPECT_EQ(MappingSummaryLine(loaded.database),
+            "Controller mappings: " +
+                std::to_string(loaded.database.builtin_count()) +
+                " built in; OSTREL_GAMECONTROLLERDB: 3 lines read, 1 used, 0 "
+                "skipped, 2 other driver, 0 other platform");
+  EXPECT_EQ(LayoutName(loaded.database), "Pad");
+}
+
 TEST(MappingFilesTest, WithoutFilesTheLineSaysSo) {
   MemoryMappingFiles files;
   files.AddMissing("beside the exe");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,47 @@ TEST(StandardLayoutTest, AFileNamesAPadTheTableDoesNotKnow) {
                     Key("dpadUp", 19), Ax("dpadDown", 1, 0, "+")},
                    "Serval", "file"));
 }
+
+struct HatCase {
+  std::string name;
+  // The line's one control.
+  std::string element;
+  std::vector<Want> expected;
+};
+
+void PrintTo(const HatCase& c, std::ostream* out) { *out << c.name; }
+
+class HatTest : public ::testing::TestWithParam<HatCase> {};
+
+// The stream carries the first hat's four directions as the D-pad keys, and
+// no other hat: a direction of hat 1 or later names an input that no event
+// carries, and must not land on the first hat's key of that direction.
+TEST_P(HatTest, OnlyTheFirstHatHasTheDpadKeys) {
+  const HatCase& c = GetParam();
+  MappingDatabase database;
+  database.AddFile("file",
+                   "030000004c050000c405000000000000,Hats," + c.element +
+                       ",platform:Windows,\n",
+                   false);
+  const std::optional<EncodableMap> layout =
+      StandardLayout(database, CorpusLayoutDevice("ds4_usb", 0x054C, 0x05C4));
+  ASSERT_TRUE(layout.has_value());
+  EXPECT_EQ(*layout, Layout(c.expected, "Hats", "file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hats, HatTest,
+    ::testing::Values(
+        HatCase{"FirstUp", "dpup:h0.1", {Key("dpadUp", 19)}},
+        HatCase{"FirstRight", "dpright:h0.2", {Key("dpadRight", 22)}},
+        HatCase{"FirstDown", "dpdown:h0.4", {Key("dpadDown", 20)}},
+        HatCase{"FirstLeft", "dpleft:h0.8", {Key("dpadLeft", 21)}},
+        HatCase{"SecondUp", "dpup:h1.1", {}},
+        HatCase{"SecondRight", "dpright:h1.2", {}},
+        HatCase{"SecondDown", "dpdown:h1.4", {}},
+        HatCase{"SecondLeft", "dpleft:h1.8", {}},
+        HatCase{"Third", "dpup:h2.1", {}}, HatCase{"Last", "dpup:h255.1", {}}),
+    [](const auto& info) { return info.param.name; });
 
 // README's example: the layout a DualShock 4 gets from the file line
 // `030000004c050000c405000000000000,Pad,a:b1,rightx:a2,platform:Windows,`,
