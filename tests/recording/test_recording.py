@@ -662,6 +662,10 @@ def test_plot_labels_the_extended_axes_and_buttons(tools, extended_recording,
         "button 1: back (96)", "button 13: y (200)", "button 14: b (201)",
         "button 15: a (202)", "button 16: x (203)", "button 17: guide",
         "button 18"])
+    # The same button of a recording made before layouts were kept: the
+    # Android name of its key code, as before.
+    assert plot_script.key_label((96, 1)) == "button 1: A (96)"
+    assert plot_script.key_label((102, None)) == "L1 (102)"
     png = tmp_path / "extended.png"
     done = subprocess.run(["/usr/bin/python3", tools.plot, str(path),
                            str(png)], capture_output=True, text=True,
