@@ -10,8 +10,22 @@
 # build/screenshots/ostrel.png, closes it with Alt+F4 as a user would, and
 # prints the exit code.
 #
-# --demo (first argument) builds the demo's fixtures too; see below.
+# --engine-artifacts DIR (first) builds on the SDK pieces in DIR, laid out as
+# the SDK's bin/cache/artifacts/engine/windows-x64/, instead of the stand-in
+# SDK (see scripts/flutter-ephemeral.sh).
+# --demo (first, or after --engine-artifacts DIR) builds the demo's fixtures
+# too; see below.
 set -euo pipefail
+
+ephemeral_options=()
+if [[ ${1:-} == --engine-artifacts ]]; then
+  if (($# < 2)) || [[ ! -d $2 ]]; then
+    echo "run: --engine-artifacts needs an existing folder" >&2
+    exit 2
+  fi
+  ephemeral_options=(--engine-artifacts "$(cd "$2" && pwd)")
+  shift 2
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -22,13 +36,13 @@ wait_limit=120 # seconds; a bound for a broken run, not a measure of speed
 say() { echo "run: $*" >&2; }
 
 configure() {
-  scripts/flutter-ephemeral.sh >/dev/null
+  scripts/flutter-ephemeral.sh "${ephemeral_options[@]}" >/dev/null
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DFLUTTER_TARGET_PLATFORM=windows-x64 "${@:2}" >/dev/null
 }
 
-# ---- --demo (first argument) -------------------------------------------------
+# ---- --demo ------------------------------------------------------------------
 # A virtual DualShock 3 plays a real capture into the app, the stand-in view
 # lists the events, and a screenshot of them goes to
 # build/screenshots/demo.png. Arguments after --demo go to the demo

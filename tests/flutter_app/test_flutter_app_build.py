@@ -12,11 +12,10 @@ import subprocess
 import pytest
 
 from dart_side import MANUAL_CONTROLS, WM_CLOSE
+from engine_artifacts import icu_common_data, lay_out_engine_artifacts
 
 APP_FILES = ["ostrel.exe", "flutter_windows.dll", "fvp.dll",
              "data/icudtl.dat", "data/flutter_assets/AssetManifest.json"]
-C_HEADERS = ["flutter_export.h", "flutter_windows.h", "flutter_messenger.h",
-             "flutter_plugin_registrar.h", "flutter_texture_registrar.h"]
 
 
 def run(command, cwd, **kwargs):
@@ -82,29 +81,16 @@ def targets_of(build):
     return check(["ninja", "-C", str(build), "-t", "targets", "all"], build)
 
 
-def lay_out_engine_artifacts(source, target, six_field_record=False):
-    """A folder laid out as the SDK's bin/cache/artifacts/engine/windows-x64/
-    (C headers, cpp_client_wrapper/, icudtl.dat), made from our stand-ins."""
-    standins = source / "standins"
-    target.mkdir(parents=True)
-    for header in C_HEADERS:
-        shutil.copy2(standins / "flutter/include" / header, target / header)
-    shutil.copytree(standins / "flutter/cpp_client_wrapper",
-                    target / "cpp_client_wrapper")
-    shutil.copy2(standins / "flutter_tool/artifacts/icudtl.dat",
-                 target / "icudtl.dat")
-    if six_field_record:
-        # As an SDK of mid-2024 declares it: the record ends after the
-        # argument array.
-        header = target / "flutter_windows.h"
-        text = header.read_text()
-        cut, count = re.subn(
-            r"\n  FlutterDesktopGpuPreference gpu_preference;\n.*?"
-            r"FlutterDesktopAccessibilityMode accessibility_mode;\n",
-            "\n", text, flags=re.S)
-        assert count == 1, "the record's settings were not found"
-        header.write_text(cut)
-    return target
+def use_mid_2024_artifacts(windows_folder, tmp_path, source):
+    """Engine artifacts as an SDK of mid-2024 without its DLL has them (a
+    six-field record, the SDK's kind of ICU data), given to the tool's
+    generated files of `windows_folder`."""
+    artifacts = lay_out_engine_artifacts(source, tmp_path / "artifacts",
+                                         six_field_record=True,
+                                         icu_data=icu_common_data())
+    check(["scripts/flutter-ephemeral.sh", "--engine-artifacts",
+           str(artifacts)], windows_folder)
+    return artifacts
 
 
 def start_and_close(start, dart_side, exe):
@@ -160,11 +146,9 @@ def test_profile_bundle_of_a_multi_config_build_on_sdk_headers(
         windows_folder, tmp_path, start, dart_side, source):
     """Engine artifacts without a DLL (an engine source checkout): the
     stand-in DLL is built against their headers, here with the six-field
-    engine record of a mid-2024 SDK."""
-    artifacts = lay_out_engine_artifacts(source, tmp_path / "artifacts",
-                                         six_field_record=True)
-    check(["scripts/flutter-ephemeral.sh", "--engine-artifacts",
-           str(artifacts)], windows_folder)
+    engine record of a mid-2024 SDK, and the bundle gets the stand-in's ICU
+    placeholder, not the SDK's ICU data beside the headers."""
+    artifacts = use_mid_2024_artifacts(windows_folder, tmp_path, source)
     build = tmp_path / "build"
     build_and_install(windows_folder, build, "Ninja Multi-Config", "Profile")
 
@@ -173,6 +157,8 @@ def test_profile_bundle_of_a_multi_config_build_on_sdk_headers(
     ephemeral = windows_folder / "flutter/ephemeral"
     assert (ephemeral / "flutter_windows.h").read_bytes() == \
         (artifacts / "flutter_windows.h").read_bytes()
+    assert (bundle / "data/icudtl.dat").read_bytes() == \
+        (source / "standins/flutter_tool/artifacts/icudtl.dat").read_bytes()
     _, properties = start_and_close(start, dart_side, bundle / "ostrel.exe")
     # The DLL read no settings: the record has none.
     assert properties.settings == []
@@ -195,7 +181,12 @@ def test_release_bundle_on_an_sdk_dll(
     for name in ("flutter_windows.dll", "flutter_windows.dll.lib"):
         shutil.copy2(windows_folder / "flutter/ephemeral" / name,
                      dll_folder / name)
-    artifacts = lay_out_engine_artifacts(source, tmp_path / "artifacts")
+    # The ICU data that goes with this DLL: the stand-in's placeholder (the
+    # DLL reads its first line only), told apart from the tool's own copy.
+    placeholder = (source / "standins/flutter_tool/artifacts/icudtl.dat")
+    artifacts = lay_out_engine_artifacts(
+        source, tmp_path / "artifacts",
+        icu_data=placeholder.read_bytes() + b"Laid out with the DLL.\n")
     for name in ("flutter_windows.dll", "flutter_windows.dll.lib"):
         shutil.copy2(dll_folder / name, artifacts / name)
     # As after `flutter clean`: nothing of the first build stays.
@@ -208,9 +199,31 @@ def test_release_bundle_on_an_sdk_dll(
     build_and_install(windows_folder, build)
     bundle = build / "runner"
     assert_bundle(bundle)
-    assert (bundle / "flutter_windows.dll").read_bytes() == \
-        (artifacts / "flutter_windows.dll").read_bytes()
+    for name in ("flutter_windows.dll", "data/icudtl.dat"):
+        assert (bundle / name).read_bytes() == \
+            (artifacts / pathlib.Path(name).name).read_bytes(), name
     assert not (windows_folder / "build/standin_app/build/standin_sdk").exists()
     registered, _ = start_and_close(start, dart_side, bundle / "ostrel.exe")
     assert registered == [
         ["FvpPluginCApi", "FvpPluginCApiRegisterWithRegistrar"]]
+
+
+def test_c_interface_exports_on_a_six_field_record(
+        windows_folder, tmp_path, source):
+    """The C program that checks the embedding's exports, built with the
+    developer targets (as scripts/test.sh --engine-artifacts builds it) on
+    engine artifacts whose headers declare a six-field record and none of
+    the settings' types: it builds, and the stand-in DLL built against the
+    same headers passes it."""
+    artifacts = use_mid_2024_artifacts(windows_folder, tmp_path, source)
+    build = tmp_path / "build"
+    corpus = (source / "../shared/corpus").resolve()
+    code, output = configure(windows_folder, build, extra=[
+        "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DOSTREL_DEVELOPER_TARGETS=ON",
+        f"-DOSTREL_CORPUS_DIR={corpus}"])
+    assert code == 0, output
+    check(["cmake", "--build", str(build), "--target",
+           "flutter_c_api_exports_test", "-j", "2"], windows_folder)
+    program = build / "tests/flutter_standin/flutter_c_api_exports_test.exe"
+    output = check(["wine", str(program)], build)
+    assert "every export behaves as documented" in output

@@ -46,7 +46,10 @@ static FlutterDesktopEngineRef NewEngine(const wchar_t* folder) {
   return FlutterDesktopEngineCreate(&properties);
 }
 
+/* OSTREL_RECORD_HAS_SETTINGS: whether the headers' engine record has the
+ * three settings, as the build's configure found it. */
 static void CheckPropertiesLayout(void) {
+#if OSTREL_RECORD_HAS_SETTINGS
   /* Six fields, then three 32-bit settings, as the host's SDK version has
    * them. */
   CHECK(offsetof(FlutterDesktopEngineProperties, gpu_preference) ==
@@ -60,6 +63,13 @@ static void CheckPropertiesLayout(void) {
   CHECK(Default == 0 && RunOnPlatformThread == 1 && RunOnSeparateThread == 2);
   CHECK(NoPreference == 0 && HighPerformancePreference == 2);
   CHECK(DefaultAccessibilityMode == 0);
+#else
+  /* Six fields only, as an SDK of mid-2024 declares them: the record ends
+   * with the argument array. */
+  CHECK(sizeof(FlutterDesktopEngineProperties) ==
+        offsetof(FlutterDesktopEngineProperties, dart_entrypoint_argv) +
+            sizeof(const char**));
+#endif
   CHECK(sizeof(FlutterDesktopViewId) == 8);
 }
 

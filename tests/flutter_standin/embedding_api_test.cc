@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -299,20 +301,28 @@ TEST_F(EmbeddingTest, NextFrameCallbackRunsOnceAfterAFrame) {
   EXPECT_EQ(calls, 2);
 }
 
-// The callback is cleared when it returns, so one that it sets is lost.
-TEST_F(EmbeddingTest, NextFrameCallbackSetByTheCallbackIsLost) {
-  flutter::FlutterViewController& controller = *controller_;
-  int first_calls = 0;
-  int inner_calls = 0;
-  controller.engine()->SetNextFrameCallback([&] {
-    ++first_calls;
-    controller.engine()->SetNextFrameCallback([&] { ++inner_calls; });
-  });
-  controller.ForceRedraw();
-  ASSERT_TRUE(
-      PumpUntil([&] { return Counters(controller).frames_drawn >= 6; }));
-  EXPECT_EQ(first_calls, 1);
-  EXPECT_EQ(inner_calls, 0);
+// As the SDK's wrapper: the callback is cleared when it returns, so one that
+// it sets is cleared at once, while the embedding keeps the registration that
+// came with it. The next frame then calls back for nothing, which throws
+// std::bad_function_call in the SDK's wrapper and ends the process here.
+TEST(EmbeddingDeathTest, NextFrameCallbackSetByTheCallbackIsClearedAtOnce) {
+  const auto set_one_from_the_callback = [] {
+    flutter::FlutterViewController controller(320, 200,
+                                              flutter::DartProject(L"data"));
+    if (controller.view() == nullptr) return;
+    controller.engine()->SetNextFrameCallback([&controller] {
+      controller.engine()->SetNextFrameCallback([] {
+        std::fputs("the callback that the callback set ran\n", stderr);
+        std::_Exit(3);
+      });
+    });
+    controller.ForceRedraw();
+    // Frames keep coming; one of them ends the process.
+    PumpUntil([] { return false; });
+  };
+  EXPECT_EXIT(set_one_from_the_callback(),
+              testing::ExitedWithCode(FLUTTER_DESKTOP_STANDIN_TOMBSTONE_EXIT),
+              "the next frame came with no next-frame callback to call");
 }
 
 TEST_F(EmbeddingTest, HookConsumesOnlyWhatItWasAskedTo) {

@@ -42,6 +42,7 @@ struct HandlerLog {
   // Returned by the next OnCancel.
   std::unique_ptr<StreamHandlerError<>> cancel_error;
   std::function<void()> during_listen;
+  std::function<void()> during_cancel;
   bool destroyed = false;
 };
 
@@ -79,6 +80,9 @@ class RecordingStreamHandler : public StreamHandler<> {
   std::unique_ptr<StreamHandlerError<>> OnCancelInternal(
       const EncodableValue* arguments) override {
     log_->calls.push_back("cancel " + Describe(arguments));
+    if (log_->during_cancel) {
+      log_->during_cancel();
+    }
     return std::move(log_->cancel_error);
   }
 
@@ -329,12 +333,105 @@ TEST_F(EventChannelTest, InstalledHandlerAndSinksOutliveTheChannelObject) {
   EXPECT_EQ(messenger_.sent().size(), 2u);
 }
 
-TEST_F(EventChannelTest, StreamHandlerMayRemoveItsChannelWhileListening) {
-  log_->during_listen = [this] { channel_->SetStreamHandler(nullptr); };
-  EXPECT_EQ(Deliver(Bytes(ostrel::test::kListenCall)).reply,
-            Bytes(ostrel::test::kNullSuccessEnvelope));
-  EXPECT_FALSE(messenger_.HasHandler(kChannel));
-  EXPECT_TRUE(log_->destroyed);
+// The messenger delivers to the function it stored, which destroys itself
+// here while it runs: the channel must neither read nor write what that
+// function captured afterwards (the sanitizer build sees it if it does).
+TEST_F(EventChannelTest, StreamHandlerMayRemoveItsChannelWhileCalled) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> before;
+    std::function<void()> HandlerLog::*hook;
+    std::vector<uint8_t> message;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"while listening",
+       {},
+       &HandlerLog::during_listen,
+       Bytes(ostrel::test::kListenCall),
+       {"listen null"}},
+      {"while cancelling",
+       {Bytes(ostrel::test::kListenCall)},
+       &HandlerLog::during_cancel,
+       Bytes(ostrel::test::kCancelCall),
+       {"listen null", "cancel null"}},
+      // The implicit cancel of a second listen: the listen still reaches the
+      // handler, which the running call keeps alive.
+      {"while the open stream is cancelled by a new listen",
+       {Bytes(ostrel::test::kListenCall)},
+       &HandlerLog::during_cancel,
+       Bytes(ostrel::test::kListenCall),
+       {"listen null", "cancel absent", "listen null"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_ = std::make_shared<HandlerLog>();
+    channel_->SetStreamHandler(std::make_unique<RecordingStreamHandler>(log_));
+    for (const std::vector<uint8_t>& message : c.before) Deliver(message);
+    (*log_).*c.hook = [this] { channel_->SetStreamHandler(nullptr); };
+    EXPECT_EQ(Deliver(c.message).reply,
+              Bytes(ostrel::test::kNullSuccessEnvelope));
+    EXPECT_FALSE(messenger_.HasHandler(kChannel));
+    EXPECT_TRUE(log_->destroyed);
+    EXPECT_EQ(log_->calls, c.calls);
+  }
+}
+
+// Whether the stream is open lives in the installed function itself, as in
+// the SDK's wrapper: a messenger that calls a copy of it talks to a channel
+// that never heard "listen". This keeps messengers that call copies (which
+// the SDK's channel would break) failing here too.
+TEST_F(EventChannelTest, CopyOfTheInstalledHandlerIsAChannelThatNeverListened) {
+  // Keeps the one handler that the channel installs.
+  class KeepingMessenger : public flutter::BinaryMessenger {
+   public:
+    void Send(const std::string&, const uint8_t*, size_t,
+              flutter::BinaryReply) const override {}
+    void SetMessageHandler(const std::string&,
+                           flutter::BinaryMessageHandler handler) override {
+      stored = std::move(handler);
+    }
+    flutter::BinaryMessageHandler stored;
+  };
+  KeepingMessenger messenger;
+  EventChannel<> channel(&messenger, kChannel,
+                         &StandardMethodCodec::GetInstance());
+  channel.SetStreamHandler(std::make_unique<RecordingStreamHandler>(log_));
+  const auto call = [](flutter::BinaryMessageHandler& handler,
+                       const uint8_t* message, size_t size) {
+    std::vector<uint8_t> answer;
+    handler(message, size, [&answer](const uint8_t* reply, size_t reply_size) {
+      answer.assign(reply, reply + reply_size);
+    });
+    return answer;
+  };
+  const auto listen = [&](flutter::BinaryMessageHandler& handler) {
+    return call(handler, ostrel::test::kListenCall,
+                sizeof(ostrel::test::kListenCall));
+  };
+  const auto cancel = [&](flutter::BinaryMessageHandler& handler) {
+    return call(handler, ostrel::test::kCancelCall,
+                sizeof(ostrel::test::kCancelCall));
+  };
+  const std::vector<uint8_t> success =
+      Bytes(ostrel::test::kNullSuccessEnvelope);
+  const std::vector<uint8_t> no_stream =
+      Bytes(ostrel::test::kNoActiveStreamEnvelope);
+
+  ASSERT_EQ(listen(messenger.stored), success);
+  flutter::BinaryMessageHandler copy_of_open = messenger.stored;
+  flutter::BinaryMessageHandler copy_of_closed;
+  EXPECT_EQ(cancel(messenger.stored), success);
+  copy_of_closed = messenger.stored;
+  // A copy keeps the state it was copied with, and each goes its own way
+  // from there; the stream handler is the same one for all of them.
+  EXPECT_EQ(cancel(copy_of_closed), no_stream);
+  EXPECT_EQ(listen(copy_of_closed), success);
+  EXPECT_EQ(cancel(messenger.stored), no_stream);
+  EXPECT_EQ(cancel(copy_of_open), success);
+  EXPECT_EQ(cancel(copy_of_open), no_stream);
+  EXPECT_EQ(log_->calls, (Calls{"listen null", "cancel null", "listen null",
+                                "cancel null"}));
 }
 
 }  // namespace

@@ -192,6 +192,43 @@ int DefaultCallsFor(UINT message) {
   return count;
 }
 
+// The next-frame callbacks that the shell's code sets through the wrapper
+// (linked into this program, so its calls go through the import table), and
+// whether one is set while a callback runs. One set from a callback is only
+// recorded, never handed on: the wrapper clears it at once, and the embedding
+// would call back for nothing (see README).
+struct NextFrameCallbacks {
+  int set = 0;
+  int set_from_a_callback = 0;
+  int run = 0;
+  bool running = false;
+  VoidCallback callback = nullptr;
+  void* user_data = nullptr;
+};
+NextFrameCallbacks g_next_frame;
+ImportPatch* g_next_frame_patch = nullptr;
+
+void RunWatchedNextFrameCallback(void*) {
+  g_next_frame.running = true;
+  ++g_next_frame.run;
+  g_next_frame.callback(g_next_frame.user_data);
+  g_next_frame.running = false;
+}
+
+void WatchSetNextFrameCallback(FlutterDesktopEngineRef engine,
+                               VoidCallback callback, void* user_data) {
+  ++g_next_frame.set;
+  if (g_next_frame.running) {
+    ++g_next_frame.set_from_a_callback;
+    return;
+  }
+  g_next_frame.callback = callback;
+  g_next_frame.user_data = user_data;
+  g_next_frame_patch
+      ->original<decltype(&FlutterDesktopEngineSetNextFrameCallback)>()(
+          engine, &RunWatchedNextFrameCallback, nullptr);
+}
+
 class FlutterWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -291,6 +328,30 @@ TEST_F(FlutterWindowTest, HostsTheViewAndShowsItselfOnTheFirstFrame) {
   }
   EXPECT_EQ(raw_input_.registrations[2].usage, 5);
   EXPECT_EQ(raw_input_.registrations[3].usage, 4);
+}
+
+// The wrapper clears a next-frame callback when it returns, so the shell's
+// one must not set the next: it sets one, before the first frame, and that
+// one runs once.
+TEST_F(FlutterWindowTest, SetsOneNextFrameCallbackAndNoneFromIt) {
+  g_next_frame = NextFrameCallbacks();
+  ImportPatch patch("flutter_windows.dll",
+                    "FlutterDesktopEngineSetNextFrameCallback",
+                    reinterpret_cast<void*>(&WatchSetNextFrameCallback));
+  ASSERT_TRUE(patch.installed());
+  g_next_frame_patch = &patch;
+  MakeWindow();
+  ASSERT_TRUE(created_);
+  // A few frames more, in which a callback set by the first would run.
+  const int frames = Counters().frames_drawn;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+                return Counters().frames_drawn >= frames + 3;
+              }).condition_met);
+  window_.reset();
+  g_next_frame_patch = nullptr;
+  EXPECT_EQ(g_next_frame.set, 1);
+  EXPECT_EQ(g_next_frame.set_from_a_callback, 0);
+  EXPECT_EQ(g_next_frame.run, 1);
 }
 
 TEST_F(FlutterWindowTest, FailedEngineLeavesAHiddenWindowWithoutHandler) {

@@ -115,7 +115,7 @@ bool PrintingMessenger::CallMethod(const std::string& channel,
                                    const std::string& method,
                                    const EncodableValue* arguments,
                                    std::string* answer) {
-  auto found = handlers_.find(channel);
+  const auto found = handlers_.find(channel);
   if (found == handlers_.end()) {
     *answer = "nobody handles the channel \"" + channel + "\"";
     return false;
@@ -130,9 +130,11 @@ bool PrintingMessenger::CallMethod(const std::string& channel,
   bool replied = false;
   RecordingResult result;
   bool decoded = false;
-  // A copy: the handler may replace itself while it runs.
-  flutter::BinaryMessageHandler handler = found->second;
-  handler(
+  // The stored handler itself, as the SDK's messenger calls it: an event
+  // channel keeps whether its stream is open inside that very function, so
+  // a copy would be a channel that never heard "listen". It may replace or
+  // remove itself while it runs; nothing here touches the entry afterwards.
+  found->second(
       call->data(), call->size(), [&](const uint8_t* reply, size_t reply_size) {
         replied = true;
         decoded =

@@ -1,6 +1,7 @@
 #include <flutter/flutter_engine.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -11,6 +12,11 @@
 namespace flutter {
 
 namespace {
+
+// The exit code of a process that the stand-in ends for a misuse that the
+// SDK would not survive either; the embedding uses the same one for a call
+// with a destroyed engine (flutter_standin.h).
+constexpr int kMisuseExitCode = 0xDEAD;
 
 // Only a record that has the settings gets them.
 template <typename Properties>
@@ -108,11 +114,25 @@ void FlutterEngine::SetNextFrameCallback(std::function<void()> callback) {
 
 void FlutterEngine::OnNextFrame(void* user_data) {
   auto* self = static_cast<FlutterEngine*>(user_data);
+  // As the SDK's wrapper: no check, and the callback is cleared when it
+  // returns. So one that a callback sets is cleared at once, while the
+  // embedding keeps the registration that came with it, and the frame after
+  // that finds no callback. The SDK's wrapper throws std::bad_function_call
+  // there, out of the embedding's frame loop; the stand-in says why and ends
+  // the process, as the embedding does with a destroyed engine.
+  if (!self->next_frame_callback_) {
+    std::cerr << "FlutterEngine: the next frame came with no next-frame "
+                 "callback to call. A callback set from within the next-frame "
+                 "callback is cleared when that callback returns, but the "
+                 "embedding still calls back for it (the SDK's wrapper throws "
+                 "std::bad_function_call here)."
+              << std::endl;
+    std::_Exit(kMisuseExitCode);
+  }
   // Run from a local, so that a callback that sets the next one does not
-  // overwrite itself while it runs; that next one is cleared with it all the
-  // same, as the SDK's wrapper does.
+  // overwrite itself while it runs.
   std::function<void()> callback = std::move(self->next_frame_callback_);
-  if (callback) callback();
+  callback();
   self->next_frame_callback_ = nullptr;
 }
 

@@ -29,6 +29,11 @@ std::string DescribeForLog(const EncodableValue& value);
 // the stream handler: the message handler it gives the messenger owns the
 // stream handler and everything it needs, so that it keeps working after the
 // channel object is gone. SetStreamHandler(nullptr) removes it.
+//
+// Whether the stream is open is a value of the installed message handler
+// itself, as in the SDK's wrapper: a messenger must call the function it
+// stored, since a copy of it starts as a channel that has never heard
+// "listen" (and answers "cancel" with "No active stream to cancel").
 template <typename T = EncodableValue>
 class EventChannel {
  public:
@@ -47,40 +52,36 @@ class EventChannel {
       messenger_->SetMessageHandler(name_, nullptr);
       return;
     }
-    // The messenger may copy the std::function, so the state that must stay
-    // single (the handler and the listening flag) sits behind a shared
-    // pointer.
-    auto stream = std::make_shared<Stream>();
-    stream->handler = std::move(handler);
-    BinaryMessenger* messenger = messenger_;
-    std::string name = name_;
-    const MethodCodec<T>* codec = codec_;
+    // Shared, because a std::function must be copyable; the flag is not.
+    std::shared_ptr<StreamHandler<T>> stream_handler(std::move(handler));
     messenger_->SetMessageHandler(
-        name_, [stream, messenger, name, codec](const uint8_t* message,
-                                                size_t message_size,
-                                                const BinaryReply& reply) {
+        name_, [stream_handler, route = Route{messenger_, name_, codec_},
+                listening = false](const uint8_t* message, size_t message_size,
+                                   const BinaryReply& reply) mutable {
           // Copies: the stream handler may replace or remove this very
-          // message handler while it runs, destroying the captures.
-          std::shared_ptr<Stream> stream_alive = stream;
-          Route route{messenger, name, codec};
-          route.HandleMessage(stream_alive.get(), message, message_size, reply);
+          // message handler while it runs, destroying the captures. Only
+          // `listening` is reached through the capture, and only before the
+          // first call into the stream handler.
+          const std::shared_ptr<StreamHandler<T>> alive = stream_handler;
+          const Route route_alive = route;
+          route_alive.HandleMessage(*alive, listening, message, message_size,
+                                    reply);
         });
   }
 
  private:
-  struct Stream {
-    std::unique_ptr<StreamHandler<T>> handler;
-    bool listening = false;
-  };
-
   // What a sink needs to reach the other side; nothing of the channel object.
   struct Route {
     BinaryMessenger* messenger;
     std::string name;
     const MethodCodec<T>* codec;
 
-    void HandleMessage(Stream* stream, const uint8_t* message,
-                       size_t message_size, const BinaryReply& reply) const {
+    // `listening` belongs to the message handler that is running, which the
+    // stream handler may destroy: it is read and written before any call
+    // into the stream handler, never after.
+    void HandleMessage(StreamHandler<T>& handler, bool& listening,
+                       const uint8_t* message, size_t message_size,
+                       const BinaryReply& reply) const {
       std::unique_ptr<MethodCall<T>> call =
           codec->DecodeMethodCall(message, message_size);
       if (!call) {
@@ -91,11 +92,13 @@ class EventChannel {
       }
       const std::string& method = call->method_name();
       if (method == "listen") {
-        if (stream->listening) {
+        const bool was_listening = listening;
+        listening = true;
+        if (was_listening) {
           // The earlier stream ends without arguments; an error it reports
           // has nobody to go to but the log.
           std::unique_ptr<StreamHandlerError<T>> error =
-              stream->handler->OnCancel(nullptr);
+              handler.OnCancel(nullptr);
           if (error) {
             std::cerr << "Failed to cancel existing stream: "
                       << error->error_code << ", " << error->error_message
@@ -103,20 +106,17 @@ class EventChannel {
                       << std::endl;
           }
         }
-        stream->listening = true;
         std::unique_ptr<EventSink<T>> sink = std::make_unique<Sink>(*this);
-        Reply(reply, EnvelopeFor(stream->handler->OnListen(call->arguments(),
-                                                           std::move(sink))));
+        Reply(reply, EnvelopeFor(
+                         handler.OnListen(call->arguments(), std::move(sink))));
       } else if (method == "cancel") {
-        if (!stream->listening) {
+        if (!listening) {
           Reply(reply, codec->EncodeErrorEnvelope(
                            "error", "No active stream to cancel"));
           return;
         }
-        std::unique_ptr<StreamHandlerError<T>> error =
-            stream->handler->OnCancel(call->arguments());
-        stream->listening = false;
-        Reply(reply, EnvelopeFor(std::move(error)));
+        listening = false;
+        Reply(reply, EnvelopeFor(handler.OnCancel(call->arguments())));
       } else {
         Reply(reply, nullptr);
       }

@@ -46,7 +46,10 @@ class FlutterEngine : public PluginRegistry {
   BinaryMessenger* messenger();
 
   // |callback| runs once, after the next frame; a later call replaces it.
-  // One set while a callback runs is cleared when that callback returns.
+  // One set while a callback runs is cleared when that callback returns,
+  // but the embedding still calls back for it after the next frame: the
+  // stand-in then ends the process with exit code 0xDEAD and a message on
+  // standard error (the SDK's wrapper throws std::bad_function_call).
   void SetNextFrameCallback(std::function<void()> callback);
 
  private:

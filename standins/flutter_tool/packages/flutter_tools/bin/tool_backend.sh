@@ -17,7 +17,8 @@
 #
 # What it lays out, as the real tool does: in the ephemeral folder the
 # embedding's DLL, import library and PDB, its five C headers,
-# cpp_client_wrapper/ and icudtl.dat; in PROJECT_DIR/build/ the app's
+# cpp_client_wrapper/ and icudtl.dat (the artifacts' only with their DLL);
+# in PROJECT_DIR/build/ the app's
 # flutter_assets/ and, in Profile and Release, windows/app.so. The stand-in
 # DLL is built from standins/flutter on every run (an incremental build), and
 # every file is replaced only when its content changed, so an unchanged SDK
@@ -143,8 +144,13 @@ else
     "$ephemeral/flutter_windows.dll.pdb"
   rm -f "$ephemeral/flutter_windows.dll.pdb.tmp"
 fi
+# The ICU data goes with the DLL: the SDK's DLL reads the SDK's file, and
+# the stand-in DLL accepts its own placeholder only, whatever the artifacts
+# folder holds beside its headers.
 icu_source=$tool_root/artifacts/icudtl.dat
-[[ -n $artifacts && -f $artifacts/icudtl.dat ]] && icu_source=$artifacts/icudtl.dat
+if [[ $dll_folder == "$artifacts" && -f $artifacts/icudtl.dat ]]; then
+  icu_source=$artifacts/icudtl.dat
+fi
 install_file "$icu_source" "$ephemeral/icudtl.dat"
 
 # ---- the Dart build of the app ----
