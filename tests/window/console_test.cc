@@ -193,9 +193,20 @@ Observed RunFailingCopy(bool with_console, bool under_debugger, Handles handles,
   DWORD flags = CREATE_SUSPENDED;
   if (under_debugger) flags |= DEBUG_ONLY_THIS_PROCESS;
   if (start == Start::kDetached) flags |= DETACHED_PROCESS;
-  const bool started = ::CreateProcessW(
-      program.c_str(), command_line.data(), nullptr, nullptr,
-      handles == Handles::kNul, flags, nullptr, nullptr, &startup, &child);
+  // Under Wine, on a loaded machine, this start once failed with
+  // ERROR_INTERNAL_ERROR (the case without a console) and the same test then
+  // passed eight times in a row: a transient failure, tried again. Any other
+  // error is the test's to report.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) {
+      if (::GetLastError() != ERROR_INTERNAL_ERROR) break;
+      ::Sleep(200);
+    }
+    started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr,
+                               nullptr, handles == Handles::kNul, flags,
+                               nullptr, nullptr, &startup, &child) != FALSE;
+  }
   if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
   if (!started) {
     ADD_FAILURE() << "cannot start the copy: " << ::GetLastError();
